@@ -35,10 +35,9 @@ int RequestTransforms(png_structp png, png_infop info) {
     }
     if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
     if ((type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS)) {
-        // The library composites before it strips 16-bit samples, so the
-        // colour is given at the file's depth to come out the same.
-        png_color_16 bg = kPngBackground;
-        if (depth == 16) bg.red *= 257, bg.green *= 257, bg.blue *= 257;
+        // With 16-bit stripping requested, libpng takes the colour as 8-bit
+        // samples, so every depth ends up on the same background.
+        const png_color_16 bg = kPngBackground;
         png_set_background(png, &bg, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
     }
     if (depth == 16) png_set_strip_16(png);

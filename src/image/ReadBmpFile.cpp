@@ -115,6 +115,9 @@ bool ParseLayout(std::FILE* f, BmpLayout* L) {
         if (L->masksPos + 12 > L->fileSize) return false;
         if (biSize == 40) L->tablePos += 12;
     }
+    // A core header cannot say how many entries it has; the pixel offset can.
+    if (L->core && offBits > L->tablePos)
+        L->colors = uint32_t(std::min<uint64_t>(L->colors, (offBits - L->tablePos) / 3));
     const uint64_t tableBytes = uint64_t(L->colors) * (L->core ? 3 : 4);
     if (L->tablePos + tableBytes > L->fileSize) return false;
     L->pixelPos = offBits ? offBits : L->tablePos + tableBytes;

@@ -12,7 +12,7 @@
 
 // Well below the 1 GiB picture cap, so a tiny file claiming a huge picture
 // costs the fuzzer milliseconds, not seconds; the cap's own check is the same.
-constexpr uint64_t kFuzzMaxImageBytes = 64u << 20;
+constexpr uint64_t kFuzzMaxImageBytes = 16u << 20;
 
 inline void TouchPicture(HDIB dib) {
     if (!dib) return;

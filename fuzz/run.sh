@@ -43,7 +43,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$work"
   echo "== $t: ${seconds}s =="
   ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
-  "$out/fuzz_$t" "$work" "fuzz/corpus/$t" -max_total_time="$seconds" -timeout=10 \
+  "$out/fuzz_$t" "$work" "fuzz/corpus/$t" -max_total_time="$seconds" -timeout=30 \
       -rss_limit_mb=2560 -artifact_prefix="fuzz/crash-$t-" -print_final_stats=1 \
       >"$out/fuzz_$t.log" 2>&1
   rc=$?

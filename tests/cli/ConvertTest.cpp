@@ -33,7 +33,7 @@ std::string Slurp(std::FILE* f) {
     return s;
 }
 
-RunResult Run(std::vector<std::string> args) {
+RunResult RunConverter(std::vector<std::string> args) {
     ConvertOptions o;
     std::string error;
     if (!Parse(args, &o, &error)) return {kExitUsage, "", error};
@@ -113,7 +113,7 @@ TEST(ConvertOptions, ValuesAreTakenAsGiven) {
 TEST(Convert, WritesThePhoneImageAndSummary) {
     ScratchFolder dir;
     const std::string out = dir.File("out.png");
-    RunResult r = Run({QMARU_SAMPLE, "-p", "22", "-f", "8", "--lock", "-o", out});
+    RunResult r = RunConverter({QMARU_SAMPLE, "-p", "22", "-f", "8", "--lock", "-o", out});
     ASSERT_EQ(r.status, kExitOk) << r.err;
     DibPtr png(ReadPngFile(out.c_str()));
     ASSERT_TRUE(png);
@@ -125,7 +125,7 @@ TEST(Convert, WritesThePhoneImageAndSummary) {
 
     // A JPEG format into a .jpeg name, and a custom size with the lock on.
     const std::string jpg = dir.File("out.jpeg");
-    r = Run({QMARU_SAMPLE, "--custom", "40x60", "--lock", "-f", "14", "-o", jpg});
+    r = RunConverter({QMARU_SAMPLE, "--custom", "40x60", "--lock", "-f", "14", "-o", jpg});
     ASSERT_EQ(r.status, kExitOk) << r.err;
     DibPtr jpeg(ReadJpegFile(jpg.c_str()));
     ASSERT_TRUE(jpeg);
@@ -150,7 +150,7 @@ TEST(Convert, SelectionRotationAndBrightnessReachThePicture) {
     for (auto& c : cases) {
         std::vector<std::string> args = {in, "-f", "10", "-o", out};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
-        RunResult r = Run(args);
+        RunResult r = RunConverter(args);
         ASSERT_EQ(r.status, kExitOk) << r.err;
         DibPtr p(ReadPictureFile(out.c_str()));
         ASSERT_TRUE(p);
@@ -162,9 +162,9 @@ TEST(Convert, SelectionRotationAndBrightnessReachThePicture) {
 TEST(Convert, CheckPrintsTheMessageAndCleansUp) {
     ScratchFolder dir, temp;
     ::setenv("TMPDIR", temp.File("").c_str(), 1);
-    RunResult png = Run({QMARU_SAMPLE, "--check", "-f", "2"});
-    RunResult jpeg = Run({QMARU_SAMPLE, "--check", "-f", "11"});
-    RunResult big = Run({QMARU_SAMPLE, "--check", "-p", "79", "--lock", "-f", "10"});
+    RunResult png = RunConverter({QMARU_SAMPLE, "--check", "-f", "2"});
+    RunResult jpeg = RunConverter({QMARU_SAMPLE, "--check", "-f", "11"});
+    RunResult big = RunConverter({QMARU_SAMPLE, "--check", "-p", "79", "--lock", "-f", "10"});
     ::unsetenv("TMPDIR");
     ASSERT_EQ(png.status, kExitOk) << png.err;
     EXPECT_EQ(png.out.rfind("PNG ", 0), 0u) << png.out;
@@ -192,7 +192,7 @@ TEST(Convert, ExitStatuses) {
         {{"--help"}, kExitOk},
     };
     for (auto& c : cases)
-        EXPECT_EQ(Run(c.args).status, c.status) << c.args[0];
+        EXPECT_EQ(RunConverter(c.args).status, c.status) << c.args[0];
 }
 
 TEST(Convert, ExecutableReportsUsageErrors) {

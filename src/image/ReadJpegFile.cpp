@@ -3,6 +3,7 @@
 // one-component files give an 8-bit picture with a grey ramp; CMYK and YCCK
 // files (Adobe's inverted form included) are turned into their colours.
 #include "image/JpegErrorTrap.h"
+#include "image/AdviseLargePixels.h"
 #include "image/ReadPicture.h"
 #include "image/ReadPictureStream.h"
 
@@ -83,6 +84,7 @@ HDIB Decode(std::FILE* f, uint64_t maxImageBytes) {
         jpeg_destroy_decompress(&cinfo);
         return nullptr;
     }
+    AdviseLargePixels(DibBits(dib), DibHeader(dib)->biSizeImage);
     if (grey) {
         RGBQUAD* table = DibColorTable(dib);
         for (int i = 0; i < 256; ++i)

@@ -26,8 +26,7 @@ bool ParseList(const std::string& text, char sep, int count, int* out) {
     for (int i = 0; i < count; ++i) {
         size_t end = i + 1 < count ? text.find(sep, start) : text.size();
         if (end == std::string::npos) return false;
-        if (!ParseInt(text.substr(start, end - start), INT32_MIN, INT32_MAX, &out[i]))
-            return false;
+        if (!ParseInt(text.substr(start, end - start), INT32_MIN, INT32_MAX, &out[i])) return false;
         start = end + 1;
     }
     return true;

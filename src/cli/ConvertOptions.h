@@ -8,14 +8,14 @@
 
 struct ConvertOptions {
     std::string input;
-    std::string output;    // empty: no file is written
-    int profileIndex = 0;  // 0 the custom row, 1..79 the built-in rows
-    int customWidth = 0;   // 0: the default custom size
+    std::string output;   // empty: no file is written
+    int profileIndex = 0; // 0 the custom row, 1..79 the built-in rows
+    int customWidth = 0;  // 0: the default custom size
     int customHeight = 0;
     int formatIndex = 3;
     bool ratioLock = false;
     bool hasSelection = false;
-    RECT selection{};      // picture pixels, right and bottom exclusive
+    RECT selection{}; // picture pixels, right and bottom exclusive
     std::vector<int> rotations;
     int brightness = 0;
     int contrast = 0;

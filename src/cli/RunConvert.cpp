@@ -131,8 +131,7 @@ int RunConvert(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
         if (!temp.empty()) std::remove(temp.c_str());
         std::fprintf(out, "%s\n", SizeCheckMessage(bytes, png).c_str());
         if (bytes <= 0) return kExitBadOutput;
-        if (o.output.empty())
-            std::fprintf(out, "%dx%d, %s, %ld bytes\n", w, h, formatText, bytes);
+        if (o.output.empty()) std::fprintf(out, "%dx%d, %s, %ld bytes\n", w, h, formatText, bytes);
     }
     return kExitOk;
 }

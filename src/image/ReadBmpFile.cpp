@@ -23,10 +23,10 @@ struct BmpLayout {
     bool topDown = false;
     int bitCount = 0;
     uint32_t compression = BI_RGB;
-    bool core = false;       // 12-byte header, 3-byte colour entries
-    uint32_t colors = 0;     // colour-table entries to read
-    uint64_t tablePos = 0;   // file offsets
-    uint64_t masksPos = 0;   // bit fields only
+    bool core = false;     // 12-byte header, 3-byte colour entries
+    uint32_t colors = 0;   // colour-table entries to read
+    uint64_t tablePos = 0; // file offsets
+    uint64_t masksPos = 0; // bit fields only
     uint64_t pixelPos = 0;
     uint64_t fileSize = 0;
 };
@@ -260,8 +260,8 @@ void DecodeRle(const std::vector<uint8_t>& data, const BmpLayout& L, HDIB dib) {
             const size_t bytes = four ? (value + 1) / 2 : value;
             if (i + bytes > n) break;
             for (unsigned k = 0; k < value; ++k, ++x) {
-                unsigned v = four ? ((k & 1) ? data[i + k / 2] & 0x0F : data[i + k / 2] >> 4)
-                                  : data[i + k];
+                unsigned v =
+                    four ? ((k & 1) ? data[i + k / 2] & 0x0F : data[i + k / 2] >> 4) : data[i + k];
                 put(x, y, v);
             }
             i += (bytes + 1) & ~size_t(1);

@@ -2,8 +2,8 @@
 // are decoded straight into the picture's rows in its blue, green, red order;
 // one-component files give an 8-bit picture with a grey ramp; CMYK and YCCK
 // files (Adobe's inverted form included) are turned into their colours.
-#include "image/JpegErrorTrap.h"
 #include "image/AdviseLargePixels.h"
+#include "image/JpegErrorTrap.h"
 #include "image/ReadPicture.h"
 #include "image/ReadPictureStream.h"
 

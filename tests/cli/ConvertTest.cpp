@@ -93,8 +93,8 @@ TEST(ConvertOptions, ValuesAreTakenAsGiven) {
     ConvertOptions o;
     std::string error;
     ASSERT_TRUE(Parse({"in.bmp", "--output", "x.JPEG", "--profile", "79", "-f", "14", "--lock",
-                       "--select", "1,2,30,40", "--rotate", "90", "--rotate", "450",
-                       "--brightness", "-255", "--contrast", "100", "--check"},
+                       "--select", "1,2,30,40", "--rotate", "90", "--rotate", "450", "--brightness",
+                       "-255", "--contrast", "100", "--check"},
                       &o, &error))
         << error;
     EXPECT_EQ(o.input, "in.bmp");

@@ -1,7 +1,7 @@
+#include "phone/SizeCheck.h"
 #include "PictureFiles.h"
 #include "TestDibs.h"
 #include "image/ReadPicture.h"
-#include "phone/SizeCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,8 @@ TEST(SizeCheck, MessageAtEachLimit) {
          "以内にしてください。\n（色数を減らしたり、画像のサイズを小さくしたりしてください）"},
     };
     for (auto& c : cases)
-        EXPECT_EQ(SizeCheckMessage(c.bytes, c.png), c.text) << c.bytes << (c.png ? " PNG" : " JPEG");
+        EXPECT_EQ(SizeCheckMessage(c.bytes, c.png), c.text)
+            << c.bytes << (c.png ? " PNG" : " JPEG");
 }
 
 TEST(SizeCheck, WritePhoneImageByExtension) {

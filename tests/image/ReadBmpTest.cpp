@@ -29,8 +29,8 @@ struct BmpForm {
     int bits;
     uint32_t compression = BI_RGB;
     bool topDown = false;
-    bool core = false;       // 12-byte header, 3-byte colour entries
-    bool fileHeader = true;  // false: a bare DIB
+    bool core = false;      // 12-byte header, 3-byte colour entries
+    bool fileHeader = true; // false: a bare DIB
     uint32_t headerSize = 40;
     uint32_t masks[3] = {0, 0, 0};
 };
@@ -63,8 +63,7 @@ std::vector<uint8_t> PixelRows(const BmpForm& f) {
             const int index = IndexAt(x, y, colors);
             if (f.bits <= 8) {
                 const int perByte = 8 / f.bits;
-                row[size_t(x / perByte)] |=
-                    uint8_t(index << (8 - f.bits * (x % perByte + 1)));
+                row[size_t(x / perByte)] |= uint8_t(index << (8 - f.bits * (x % perByte + 1)));
             } else {
                 uint32_t v = StoredPixel(f, kColors[index]);
                 std::memcpy(&row[size_t(x) * (f.bits / 8)], &v, size_t(f.bits / 8));
@@ -76,8 +75,7 @@ std::vector<uint8_t> PixelRows(const BmpForm& f) {
 }
 
 std::vector<uint8_t> MakeBmp(const BmpForm& f, const std::vector<uint8_t>& pixels,
-                             const std::vector<uint32_t>& table, int width = kW,
-                             int height = kH) {
+                             const std::vector<uint32_t>& table, int width = kW, int height = kH) {
     std::vector<uint8_t> info;
     if (f.core) {
         Put32(info, 12), Put16(info, uint32_t(width)), Put16(info, uint32_t(height));
@@ -145,7 +143,13 @@ TEST(ReadBmp, EveryDepthAndHeaderKind) {
         {"4-bit bare DIB", 4, BI_RGB, false, false, false},
         {"16-bit 5-6-5 fields", 16, BI_BITFIELDS, false, false, true, 40, {0xF800, 0x07E0, 0x001F}},
         {"32-bit fields", 32, BI_BITFIELDS, false, false, true, 40, {0xFF0000, 0xFF00, 0xFF}},
-        {"32-bit fields, V5 header, top-down", 32, BI_BITFIELDS, true, false, true, 124,
+        {"32-bit fields, V5 header, top-down",
+         32,
+         BI_BITFIELDS,
+         true,
+         false,
+         true,
+         124,
          {0xFF000000, 0xFF0000, 0xFF00}},
         {"24-bit V4 header", 24, BI_RGB, false, false, true, 108},
     };
@@ -173,8 +177,8 @@ TEST(ReadBmp, RunLengthPixels) {
     const std::vector<uint32_t> table(kColors, kColors + 4);
     // Rows from the bottom: a run and an absolute run; a full-width run; a
     // delta that skips two pixels, one pixel, then the end of the picture.
-    const std::vector<uint8_t> rle8 = {2, 1, 0, 3, 2, 3, 0, 0, 0, 0, 5, 2, 0, 0,
-                                       0, 2, 2, 0, 1, 3, 0, 1};
+    const std::vector<uint8_t> rle8 = {2, 1, 0, 3, 2, 3, 0, 0, 0, 0, 5,
+                                       2, 0, 0, 0, 2, 2, 0, 1, 3, 0, 1};
     DibPtr a(ReadBytesAsBmp(dir, MakeBmp({"rle8", 8, BI_RLE8}, rle8, table)));
     ExpectIndexedPixels(a.get(), {{0, 0, 3, 0, 0}, {2, 2, 2, 2, 2}, {1, 1, 2, 3, 0}});
 

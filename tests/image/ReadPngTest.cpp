@@ -55,24 +55,24 @@ constexpr uint32_t kBackground = 0x1F7FFF; // red 31, green 127, blue 255
 
 struct SuiteCase {
     const char* name;
-    int rawBits;     // depth of ReadPngFile's own picture
-    int tolerance;   // 16-bit samples are stripped, the reference rounds
+    int rawBits;      // depth of ReadPngFile's own picture
+    int tolerance;    // 16-bit samples are stripped, the reference rounds
     bool transparent; // has pixels that must show the background colour
 };
 
 // References were made by another decoder, with alpha and truecolour or grey
 // tRNS composited onto the background and palette tRNS left unapplied.
 const SuiteCase kSuiteCases[] = {
-    {"basn0g01", 24, 0, false},  {"basn0g02", 24, 0, false},  {"basn0g04", 24, 0, false},
-    {"basn0g08", 24, 0, false},  {"basn0g16", 24, 1, false},  {"basn2c08", 24, 0, false},
-    {"basn2c16", 24, 1, false},  {"basn3p01", 8, 0, false},   {"basn3p02", 8, 0, false},
-    {"basn3p04", 4, 0, false},   {"basn3p08", 8, 0, false},   {"basn4a08", 24, 1, true},
-    {"basn4a16", 24, 1, true},   {"basn6a08", 24, 1, true},   {"basn6a16", 24, 1, true},
-    {"ftbbn0g01", 24, 0, true},  {"ftbbn0g02", 24, 0, true},  {"ftbbn0g04", 24, 0, true},
-    {"ftbbn2c16", 24, 1, true},  {"ftbbn3p08", 8, 0, false},  {"ftbgn2c16", 24, 1, true},
-    {"ftbgn3p08", 8, 0, false},  {"ftbrn2c08", 24, 0, true},  {"ftbwn0g16", 24, 1, true},
-    {"ftbwn3p08", 8, 0, false},  {"ftbyn3p08", 8, 0, false},  {"ftp0n0g08", 24, 0, false},
-    {"ftp0n2c08", 24, 0, false}, {"ftp0n3p08", 8, 0, false},  {"ftp1n3p08", 8, 0, false},
+    {"basn0g01", 24, 0, false},  {"basn0g02", 24, 0, false}, {"basn0g04", 24, 0, false},
+    {"basn0g08", 24, 0, false},  {"basn0g16", 24, 1, false}, {"basn2c08", 24, 0, false},
+    {"basn2c16", 24, 1, false},  {"basn3p01", 8, 0, false},  {"basn3p02", 8, 0, false},
+    {"basn3p04", 4, 0, false},   {"basn3p08", 8, 0, false},  {"basn4a08", 24, 1, true},
+    {"basn4a16", 24, 1, true},   {"basn6a08", 24, 1, true},  {"basn6a16", 24, 1, true},
+    {"ftbbn0g01", 24, 0, true},  {"ftbbn0g02", 24, 0, true}, {"ftbbn0g04", 24, 0, true},
+    {"ftbbn2c16", 24, 1, true},  {"ftbbn3p08", 8, 0, false}, {"ftbgn2c16", 24, 1, true},
+    {"ftbgn3p08", 8, 0, false},  {"ftbrn2c08", 24, 0, true}, {"ftbwn0g16", 24, 1, true},
+    {"ftbwn3p08", 8, 0, false},  {"ftbyn3p08", 8, 0, false}, {"ftp0n0g08", 24, 0, false},
+    {"ftp0n2c08", 24, 0, false}, {"ftp0n3p08", 8, 0, false}, {"ftp1n3p08", 8, 0, false},
 };
 
 } // namespace

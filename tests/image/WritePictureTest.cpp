@@ -1,7 +1,7 @@
+#include "image/WritePicture.h"
 #include "PictureFiles.h"
 #include "TestDibs.h"
 #include "image/ReadPicture.h"
-#include "image/WritePicture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +26,9 @@ std::vector<Chunk> PngChunks(const std::vector<uint8_t>& f) {
     for (size_t i = 8; i + 12 <= f.size();) {
         uint32_t len = Be32(&f[i]);
         if (i + 12 + len > f.size()) break;
-        chunks.push_back({std::string(f.begin() + long(i) + 4, f.begin() + long(i) + 8),
-                          std::vector<uint8_t>(f.begin() + long(i) + 8,
-                                               f.begin() + long(i) + 8 + len)});
+        chunks.push_back(
+            {std::string(f.begin() + long(i) + 4, f.begin() + long(i) + 8),
+             std::vector<uint8_t>(f.begin() + long(i) + 8, f.begin() + long(i) + 8 + len)});
         i += 12 + len;
     }
     return chunks;
@@ -89,7 +89,8 @@ TEST(WritePng, PalettePicturesKeepTheirTableAndDepth) {
         HDIB dib;
         int depth;
         size_t entries;
-    } cases[] = {{"4-bit, 5 colours", four.get(), 4, 5}, {"8-bit, 256 colours", eight.get(), 8, 256}};
+    } cases[] = {{"4-bit, 5 colours", four.get(), 4, 5},
+                 {"8-bit, 256 colours", eight.get(), 8, 256}};
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.File("pal.png");

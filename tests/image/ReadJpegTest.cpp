@@ -13,7 +13,7 @@ namespace {
 // A small JPEG of one flat colour, written by the library directly:
 // `components` samples per pixel in `space`, with or without Adobe's marker.
 std::vector<uint8_t> FlatJpeg(int w, int h, J_COLOR_SPACE space, std::vector<uint8_t> pixel,
-                              bool adobe) {
+                              bool adobe, bool progressive = false) {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
@@ -28,6 +28,7 @@ std::vector<uint8_t> FlatJpeg(int w, int h, J_COLOR_SPACE space, std::vector<uin
     jpeg_set_defaults(&c);
     c.write_Adobe_marker = adobe;
     jpeg_set_quality(&c, 95, TRUE);
+    if (progressive) jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
     std::vector<uint8_t> row;
     for (int x = 0; x < w; ++x)
@@ -132,4 +133,26 @@ TEST(ReadJpeg, DamagedFiles) {
     EXPECT_EQ(DibWidth(cut.get()), 64);
     EXPECT_TRUE(Near(Px(cut.get(), 0, 0), 0x0AC81E, 4));
     EXPECT_EQ(OpenDescriptorCount(), before);
+}
+
+// A progressive file may repeat a scan; the decoder only warns about it. A
+// few repeats still decode, hundreds are refused instead of decoded one by one.
+TEST(ReadJpeg, BoundsTheNumberOfScans) {
+    ScratchFolder dir;
+    const std::vector<uint8_t> good = FlatJpeg(32, 32, JCS_RGB, {50, 100, 150}, false, true);
+    size_t lastScan = 0;
+    for (size_t i = 0; i + 1 < good.size(); ++i)
+        if (good[i] == 0xFF && good[i + 1] == 0xDA) lastScan = i;
+    ASSERT_GT(lastScan, 0u);
+    const std::vector<uint8_t> scan(good.begin() + long(lastScan), good.end() - 2); // before EOI
+    for (int repeats : {5, 400}) {
+        SCOPED_TRACE(repeats);
+        std::vector<uint8_t> file(good.begin(), good.end() - 2);
+        for (int k = 0; k < repeats; ++k)
+            file.insert(file.end(), scan.begin(), scan.end());
+        file.push_back(0xFF), file.push_back(0xD9);
+        WriteBytes(dir.File("scans.jpg"), file);
+        DibPtr dib(ReadJpegFile(dir.File("scans.jpg").c_str()));
+        EXPECT_EQ(bool(dib), repeats < 100);
+    }
 }

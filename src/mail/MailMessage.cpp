@@ -10,8 +10,8 @@ std::string FormatMailDate(std::time_t when) {
     std::tm local{};
     if (!localtime_r(&when, &local)) return std::string();
     char buf[128];
-    size_t n = cLocale ? strftime_l(buf, sizeof buf, "%a, %d %b %y %H:%M:%S %Z", &local, cLocale)
-                       : 0;
+    size_t n =
+        cLocale ? strftime_l(buf, sizeof buf, "%a, %d %b %y %H:%M:%S %Z", &local, cLocale) : 0;
     return std::string(buf, n);
 }
 
@@ -20,15 +20,18 @@ void EnsureTrailingCrlf(std::string& text) {
 }
 
 CMailMessage::CMailMessage()
-    : m_strMailer("QMARU 0.82B"), m_nWrapLength(76),
-      m_fnClock([] { return std::time(nullptr); }) {}
+    : m_strMailer("QMARU 0.82B"), m_nWrapLength(76), m_fnClock([] { return std::time(nullptr); }) {}
 
 const std::vector<MailRecipient>* CMailMessage::List(RecipientKind kind) const {
     switch (kind) {
-    case 0: return &m_to;
-    case 1: return &m_cc;
-    case 2: return &m_bcc;
-    default: return nullptr;
+    case 0:
+        return &m_to;
+    case 1:
+        return &m_cc;
+    case 2:
+        return &m_bcc;
+    default:
+        return nullptr;
     }
 }
 
@@ -90,9 +93,15 @@ void CMailMessage::FormatMessage() {
     PrepareBody();
 }
 
-void CMailMessage::StartHeader() { m_strHeader.clear(); }
-void CMailMessage::EndHeader() { m_strHeader += "\r\n"; }
-void CMailMessage::AddHeaderLine(const std::string& line) { m_strHeader += line + "\r\n"; }
+void CMailMessage::StartHeader() {
+    m_strHeader.clear();
+}
+void CMailMessage::EndHeader() {
+    m_strHeader += "\r\n";
+}
+void CMailMessage::AddHeaderLine(const std::string& line) {
+    m_strHeader += line + "\r\n";
+}
 
 void CMailMessage::PrepareHeader() {
     AddHeaderLine("From: " + m_strFrom);
@@ -104,4 +113,6 @@ void CMailMessage::PrepareHeader() {
     AddHeaderLine("X-Mailer: " + m_strMailer);
 }
 
-void CMailMessage::PrepareBody() { EnsureTrailingCrlf(m_strBody); }
+void CMailMessage::PrepareBody() {
+    EnsureTrailingCrlf(m_strBody);
+}

@@ -17,7 +17,7 @@ struct MailRecipient {
 using RecipientKind = int;
 
 class CMailMessage {
-public:
+  public:
     CMailMessage();
     virtual ~CMailMessage() = default;
 
@@ -27,8 +27,7 @@ public:
     // "<" without a later ">": the entries before it stay added.
     bool AddMultipleRecipients(const std::string& text, RecipientKind kind);
     int GetRecipientCount(RecipientKind kind) const;
-    bool GetRecipient(std::string& address, std::string& name, int index,
-                      RecipientKind kind) const;
+    bool GetRecipient(std::string& address, std::string& name, int index, RecipientKind kind) const;
 
     // Builds m_strHeader and turns m_strBody into the whole body. Once per message.
     void FormatMessage();
@@ -49,13 +48,13 @@ public:
     // Where the Date line takes its time from; tests fix it.
     std::function<std::time_t()> m_fnClock;
 
-protected:
+  protected:
     const std::vector<MailRecipient>* List(RecipientKind kind) const;
     std::vector<MailRecipient>* List(RecipientKind kind);
     // "name<address>" entries joined by ",".
     std::string RecipientForm(RecipientKind kind) const;
 
-private:
+  private:
     std::vector<MailRecipient> m_to, m_cc, m_bcc;
 };
 

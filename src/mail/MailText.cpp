@@ -11,8 +11,10 @@ namespace {
 // stray byte so that the text after it survives.
 size_t CharacterLength(const char* p, size_t left) {
     unsigned char lead = static_cast<unsigned char>(*p);
-    size_t n = lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 && lead < 0xF0 ? 3
-             : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
+    size_t n = lead >= 0xF0 && lead < 0xF5   ? 4
+               : lead >= 0xE0 && lead < 0xF0 ? 3
+               : lead >= 0xC2 && lead < 0xE0 ? 2
+                                             : 1;
     if (n > left) return 1;
     for (size_t i = 1; i < n; ++i)
         if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80) return 1;

@@ -5,7 +5,7 @@
 #include <string>
 
 class CMimeCoder {
-public:
+  public:
     virtual ~CMimeCoder() = default;
     // The encoded text of exactly these bytes, without line breaks; "" for null.
     virtual std::string Encode(const unsigned char* bytes, size_t count) = 0;
@@ -13,10 +13,10 @@ public:
 
 // RFC 2045 base64 with "=" padding.
 class CBase64Coder : public CMimeCoder {
-public:
+  public:
     std::string Encode(const unsigned char* bytes, size_t count) override;
 
-private:
+  private:
     // Pops the next 6-bit group into value; false when the input is used up.
     bool NextGroup(unsigned& value);
 

@@ -33,8 +33,7 @@ CMimeMessage::CMimeMessage()
     RegisterStandardWriters(m_nWrapLength);
 }
 
-bool CMimeMessage::AddMimePart(const std::string& content, int type,
-                               const std::string& parameter) {
+bool CMimeMessage::AddMimePart(const std::string& content, int type, const std::string& parameter) {
     MimePartEntry entry{type, parameter, Trim(content)};
     if (type == kMimeText)
         m_parts.push_front(std::move(entry));

@@ -14,7 +14,7 @@ struct MimePartEntry {
 };
 
 class CMimeMessage : public CMailMessage {
-public:
+  public:
     CMimeMessage();
 
     // Queues a part, trimmed of surrounding white space. A text part goes to
@@ -29,10 +29,10 @@ public:
     std::string m_strBoundary;
     std::string m_strContentType;
 
-protected:
+  protected:
     void InsertBoundary();
     void InsertClosingBoundary();
 
-private:
+  private:
     std::list<MimePartEntry> m_parts;
 };

@@ -8,7 +8,7 @@
 #include <vector>
 
 class CMimePartRegistry {
-public:
+  public:
     virtual ~CMimePartRegistry();
     // Takes ownership and appends; a null writer is ignored.
     void Register(CMimePartWriter* writer);
@@ -16,7 +16,7 @@ public:
     CMimePartWriter* Find(int type);
     size_t Count();
 
-private:
+  private:
     std::mutex m_lock;
     std::vector<std::unique_ptr<CMimePartWriter>> m_writers;
 };

@@ -15,7 +15,7 @@ enum MimePartType {
 };
 
 class CMimePartWriter {
-public:
+  public:
     explicit CMimePartWriter(int type) : m_nType(type) {}
     virtual ~CMimePartWriter() = default;
     // Appends the part's header and encoded content to target.
@@ -26,13 +26,13 @@ public:
     virtual std::string BuildHeader(const std::string& content, const std::string& parameter) = 0;
     bool QueryType(int type) const { return type == m_nType; }
 
-protected:
+  protected:
     int m_nType;
 };
 
 // text/plain, 7Bit, wrapped at spaces.
 class CTextPartWriter : public CMimePartWriter {
-public:
+  public:
     CTextPartWriter(int type, int wrapLength) : CMimePartWriter(type), m_nWrapLength(wrapLength) {}
     bool AppendPart(const std::string& content, const std::string& parameter,
                     std::string& target) override;
@@ -41,13 +41,13 @@ public:
     // Breaks lines longer than the wrap length at spaces; words are never split.
     std::string WrapText(const std::string& text) const;
 
-private:
+  private:
     int m_nWrapLength;
 };
 
 // A file as application/octet-stream in base64, offered as an attachment.
 class CFilePartWriter : public CMimePartWriter {
-public:
+  public:
     explicit CFilePartWriter(int type) : CMimePartWriter(type) {}
     // The content is the file's path. False, appending nothing, when it cannot be read.
     bool AppendPart(const std::string& content, const std::string& parameter,
@@ -60,7 +60,7 @@ public:
 
 // A picture file as image/jpeg, image/png or image/gif in base64.
 class CImagePartWriter : public CFilePartWriter {
-public:
+  public:
     explicit CImagePartWriter(int type) : CFilePartWriter(type) {}
     std::string BuildHeader(const std::string& content, const std::string& parameter) override;
 };

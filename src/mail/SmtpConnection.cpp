@@ -21,7 +21,9 @@ const char* const kClosed = "Connection closed by SMTP server";
 const char* const kTooLong = "SMTP server reply too long";
 const char* const kLineBreak = "Line break in a mail address";
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Code of a reply line ("250 ok", "250-more", "250"), or 0 when it has none.
 int LineCode(const std::string& line) {
@@ -50,7 +52,9 @@ CSmtpConnection::CSmtpConnection(const std::string& server, unsigned port)
     m_socket.SetTimeout(kDefaultTimeoutMs);
 }
 
-CSmtpConnection::~CSmtpConnection() { Disconnect(); }
+CSmtpConnection::~CSmtpConnection() {
+    Disconnect();
+}
 
 void CSmtpConnection::CloseSocket() {
     m_socket.Close();
@@ -141,8 +145,7 @@ bool CSmtpConnection::TransmitMessage(CMailMessage& message) {
             if (!GetReply(0) && !m_socket.IsOpen()) return false;
         }
     if (!Send("DATA\r\n") || !GetReply(2)) return false;
-    if (!Send(message.m_strHeader) || !Send(CookBody(message)) || !Send("\r\n.\r\n"))
-        return false;
+    if (!Send(message.m_strHeader) || !Send(CookBody(message)) || !Send("\r\n.\r\n")) return false;
     return GetReply(0);
 }
 
@@ -166,10 +169,17 @@ bool CSmtpConnection::GetReply(int step) {
             return false;
         }
         switch (m_socket.Receive(m_strPending, kMaxReplyBytes - m_strPending.size())) {
-        case CBlockingSocket::kReceived: continue;
-        case CBlockingSocket::kClosed: m_strError = kClosed; break;
-        case CBlockingSocket::kTimedOut: m_strError = kTimedOut; break;
-        case CBlockingSocket::kFailed: m_strError = kSocketError; break;
+        case CBlockingSocket::kReceived:
+            continue;
+        case CBlockingSocket::kClosed:
+            m_strError = kClosed;
+            break;
+        case CBlockingSocket::kTimedOut:
+            m_strError = kTimedOut;
+            break;
+        case CBlockingSocket::kFailed:
+            m_strError = kSocketError;
+            break;
         }
         // Nothing more can come that would belong to this conversation.
         m_socket.Close();

@@ -9,7 +9,7 @@
 #include <string>
 
 class CSmtpConnection {
-public:
+  public:
     static constexpr int kDefaultTimeoutMs = 60000;
     // Longest reply accepted; a server that keeps talking past it is refused.
     static constexpr size_t kMaxReplyBytes = 16384;
@@ -34,7 +34,7 @@ public:
     // The body with every line that starts with "." given one more ".".
     static std::string CookBody(const CMailMessage& message);
 
-protected:
+  protected:
     virtual bool PrepareMessage(CMailMessage& message);
     virtual bool TransmitMessage(CMailMessage& message);
     // Reads one whole reply and compares its code with the step's (0 to 3).
@@ -43,7 +43,7 @@ protected:
     bool Send(const std::string& text);
     void CloseSocket();
 
-private:
+  private:
     std::string m_strError;
     bool m_bConnected;
     unsigned m_nPort;

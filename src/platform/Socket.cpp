@@ -21,7 +21,9 @@ long long NowMs() {
 }
 } // namespace
 
-CBlockingSocket::~CBlockingSocket() { Close(); }
+CBlockingSocket::~CBlockingSocket() {
+    Close();
+}
 
 void CBlockingSocket::Close() {
     if (m_fd >= 0) ::close(m_fd);

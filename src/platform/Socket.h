@@ -10,7 +10,7 @@
 #include <string>
 
 class CBlockingSocket {
-public:
+  public:
     // Called repeatedly while a call waits (for example to process window events).
     using PumpCallback = std::function<void()>;
 
@@ -37,7 +37,7 @@ public:
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
 
-private:
+  private:
     // Polls for the events until the deadline; 1 ready, 0 timed out, -1 failure.
     int WaitFor(short events, long long deadlineMs);
     bool ConnectOne(const void* addr, unsigned addrLen, int family, long long deadlineMs);

@@ -1,7 +1,7 @@
+#include "mail/MimeMessage.h"
 #include "TestMail.h"
 #include "mail/MailText.h"
 #include "mail/MimeCoder.h"
-#include "mail/MimeMessage.h"
 #include "mail/MimePartRegistry.h"
 #include "mail/PhoneMail.h"
 
@@ -16,7 +16,7 @@ using namespace testmail;
 
 namespace {
 class MimeMessageTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { UseUtc(); }
     ScratchDir dir;
 };
@@ -38,31 +38,32 @@ TEST_F(MimeMessageTest, PhoneMailIsByteForByteTheLaidOutMessage) {
     request.attachmentPath = dir.Write("photo.JPG", BytesFrom(0, 55));
     request.clock = [] { return kFixedTime; };
 
-    std::string expected = std::string("From: me@example.com\r\n"
-                                       "To: Taro <t@example.com>,<h@example.com>\r\n"
-                                       "Cc: \r\n") +
-                           kHeaderTail +
-                           "Subject: =?iso-2022-jp?B?GyRCOkxCWCNRNF0hITJoQXxFOklVJWEhPCVrGyhC?=\r\n"
-                           "X-Mailer: QMARU 0.82B\r\n"
-                           "MIME-Version: 1.0\r\n"
-                           "Content-Type: multipart/mixed; boundary=\"-abcdefg\"\r\n"
-                           "\r\n"
-                           "This is a multi-part message in MIME format.\r\n"
-                           "\r\n"
-                           "---abcdefg\r\n"
-                           "Content-Type: text/plain\r\n"
-                           "Content-Transfer-Encoding: 7Bit\r\n"
-                           "\r\n"
-                           "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\r\n"
-                           "second line\r\n"
-                           "---abcdefg\r\n"
-                           "Content-Type: image/jpeg;name=\"photo.jpeg\"\r\n"
-                           "Content-Transfer-Encoding: base64\r\n"
-                           "\r\n"
-                           "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1\r\n"
-                           "Ng==\r\n"
-                           "\r\n"
-                           "---abcdefg--\r\n";
+    std::string expected =
+        std::string("From: me@example.com\r\n"
+                    "To: Taro <t@example.com>,<h@example.com>\r\n"
+                    "Cc: \r\n") +
+        kHeaderTail +
+        "Subject: =?iso-2022-jp?B?GyRCOkxCWCNRNF0hITJoQXxFOklVJWEhPCVrGyhC?=\r\n"
+        "X-Mailer: QMARU 0.82B\r\n"
+        "MIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"-abcdefg\"\r\n"
+        "\r\n"
+        "This is a multi-part message in MIME format.\r\n"
+        "\r\n"
+        "---abcdefg\r\n"
+        "Content-Type: text/plain\r\n"
+        "Content-Transfer-Encoding: 7Bit\r\n"
+        "\r\n"
+        "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\r\n"
+        "second line\r\n"
+        "---abcdefg\r\n"
+        "Content-Type: image/jpeg;name=\"photo.jpeg\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n"
+        "\r\n"
+        "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1\r\n"
+        "Ng==\r\n"
+        "\r\n"
+        "---abcdefg--\r\n";
     EXPECT_EQ(ComposePhoneMail(request), expected);
 }
 
@@ -144,7 +145,7 @@ TEST_F(MimeMessageTest, Base64BlocksMakeLinesOf72AndAnEmptyLineAfter) {
         int size;
         std::vector<size_t> lines;
     } cases[] = {
-        {0, {0, 0}},     {1, {4, 0}},          {53, {72, 0}},
+        {0, {0, 0}},      {1, {4, 0}},      {53, {72, 0}},
         {54, {72, 0, 0}}, {55, {72, 4, 0}}, {108, {72, 72, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -165,14 +166,17 @@ TEST_F(MimeMessageTest, Base64BlocksMakeLinesOf72AndAnEmptyLineAfter) {
 }
 
 TEST(Base64Coder, EncodesTheStandardVectorsAndAllByteValues) {
-    const char* vectors[][2] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-                                {"foo", "Zm9v"},  {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
+    const char* vectors[][2] = {{"", ""},
+                                {"f", "Zg=="},
+                                {"fo", "Zm8="},
+                                {"foo", "Zm9v"},
+                                {"foob", "Zm9vYg=="},
+                                {"fooba", "Zm9vYmE="},
                                 {"foobar", "Zm9vYmFy"}};
     CBase64Coder coder;
     for (const auto& v : vectors) {
         std::string in = v[0];
-        EXPECT_EQ(coder.Encode(reinterpret_cast<const unsigned char*>(in.data()), in.size()),
-                  v[1]);
+        EXPECT_EQ(coder.Encode(reinterpret_cast<const unsigned char*>(in.data()), in.size()), v[1]);
     }
     EXPECT_EQ(coder.Encode(nullptr, 5), "");
     const unsigned char high[] = {0xFF, 0xFE, 0xFD, 0x80};
@@ -307,10 +311,9 @@ TEST(MailText, SubjectIsTheEncodedWordOfTheJapaneseTitle) {
     EXPECT_EQ(jis.substr(0, 3), "\x1b$B");
     EXPECT_EQ(jis.substr(jis.size() - 3), "\x1b(B");
     CBase64Coder coder;
-    std::string word = "=?iso-2022-jp?B?" +
-                       coder.Encode(reinterpret_cast<const unsigned char*>(jis.data()),
-                                    jis.size()) +
-                       "?=";
+    std::string word =
+        "=?iso-2022-jp?B?" +
+        coder.Encode(reinterpret_cast<const unsigned char*>(jis.data()), jis.size()) + "?=";
     EXPECT_EQ(word, kMailSubject);
 }
 
@@ -318,7 +321,9 @@ TEST(MailText, ShiftJisAndLineEnds) {
     EXPECT_EQ(ToMailCharset("山田 a@x"), "\x8e\x52\x93\x63 a@x");
     EXPECT_EQ(ToMailCharset("～"), "\x81\x60");
     EXPECT_EQ(ToMailCharset("A\U0001F600B"), "A?B"); // not in CP932
-    EXPECT_EQ(ToMailCharset("\xe3\x81" "A"), "??A"); // broken UTF-8 keeps what follows
+    EXPECT_EQ(ToMailCharset("\xe3\x81"
+                            "A"),
+              "??A"); // broken UTF-8 keeps what follows
     EXPECT_EQ(ToMailCharset(""), "");
     EXPECT_EQ(ToCrlfLineEnds("a\nb\rc\r\nd\n\n"), "a\r\nb\r\nc\r\nd\r\n\r\n");
 }
@@ -358,8 +363,12 @@ TEST(MailForm, ChecksInOrderAndThePartType) {
     struct {
         const char* path;
         int type;
-    } types[] = {{"a.JPEG", kMimeJpeg}, {"a.jpg", kMimeJpeg},  {"a.Png", kMimePng},
-                 {"a.gif", kMimeGif},   {"a.bmp", kMimeOctetStream}, {"noext", kMimeOctetStream},
+    } types[] = {{"a.JPEG", kMimeJpeg},
+                 {"a.jpg", kMimeJpeg},
+                 {"a.Png", kMimePng},
+                 {"a.gif", kMimeGif},
+                 {"a.bmp", kMimeOctetStream},
+                 {"noext", kMimeOctetStream},
                  {"dir.d/noext", kMimeOctetStream}};
     for (const auto& t : types)
         EXPECT_EQ(MailPartTypeFor(t.path), t.type) << t.path;

@@ -82,8 +82,8 @@ void ScriptedSmtpServer::Run() {
             for (size_t at = 0; at < step.text.size() && open; at += piece) {
                 if (at > 0) std::this_thread::sleep_for(std::chrono::milliseconds(step.pauseMs));
                 std::string part = step.text.substr(at, piece);
-                open = ::send(m_conn, part.data(), part.size(), MSG_NOSIGNAL) ==
-                       ssize_t(part.size());
+                open =
+                    ::send(m_conn, part.data(), part.size(), MSG_NOSIGNAL) == ssize_t(part.size());
             }
             break;
         }

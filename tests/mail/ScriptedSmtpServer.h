@@ -18,14 +18,22 @@ struct ServerStep {
 inline ServerStep Say(std::string text, size_t pieceSize = 0, int pauseMs = 30) {
     return {ServerStep::kSay, std::move(text), pieceSize, pauseMs};
 }
-inline ServerStep Hear() { return {ServerStep::kHear, {}}; }
-inline ServerStep HearData() { return {ServerStep::kHearData, {}}; }
-inline ServerStep HangUp() { return {ServerStep::kClose, {}}; }
+inline ServerStep Hear() {
+    return {ServerStep::kHear, {}};
+}
+inline ServerStep HearData() {
+    return {ServerStep::kHearData, {}};
+}
+inline ServerStep HangUp() {
+    return {ServerStep::kClose, {}};
+}
 // Says nothing for this long, or until the client hangs up.
-inline ServerStep Silence(int ms) { return {ServerStep::kSilence, {}, 0, ms}; }
+inline ServerStep Silence(int ms) {
+    return {ServerStep::kSilence, {}, 0, ms};
+}
 
 class ScriptedSmtpServer {
-public:
+  public:
     explicit ScriptedSmtpServer(std::vector<ServerStep> script);
     ~ScriptedSmtpServer();
     unsigned Port() const { return m_port; }
@@ -39,7 +47,7 @@ public:
     std::string data;               // the DATA block up to its final "\r\n.\r\n"
     std::string afterScript;        // everything sent after the script ended
 
-private:
+  private:
     void Run();
     // Reads more bytes into m_inbox; false on close, error or time-out.
     bool ReadMore(int timeoutMs);

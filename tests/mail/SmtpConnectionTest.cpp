@@ -1,9 +1,9 @@
+#include "mail/SmtpConnection.h"
 #include "ScriptedSmtpServer.h"
 #include "TestMail.h"
 #include "mail/MimeMessage.h"
 #include "mail/MimePartWriter.h"
 #include "mail/PhoneMail.h"
-#include "mail/SmtpConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +36,8 @@ std::vector<ServerStep> Dialogue(const std::string& greeting, size_t piece, int 
 
 // Greeting, HELO, MAIL, one RCPT and DATA accepted; the caller adds the rest.
 std::vector<ServerStep> UpToData() {
-    return {Say("220 hi\r\n"), Hear(), Say("250 hello\r\n"),   Hear(),
-            Say("250 ok\r\n"), Hear(), Say("250 ok\r\n"),      Hear()};
+    return {Say("220 hi\r\n"), Hear(), Say("250 hello\r\n"), Hear(),
+            Say("250 ok\r\n"), Hear(), Say("250 ok\r\n"),    Hear()};
 }
 
 std::vector<ServerStep> Then(std::vector<ServerStep> steps, std::vector<ServerStep> more) {
@@ -52,7 +52,7 @@ void Fill(CMimeMessage& message, const std::string& to = "b@y", const std::strin
 }
 
 class SmtpClientTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { UseUtc(); }
     void Open(const ScriptedSmtpServer& server) {
         smtp = std::make_unique<CSmtpConnection>("127.0.0.1", server.Port());
@@ -117,7 +117,7 @@ TEST_F(SmtpClientTest, RefusedGreetingAndHelo) {
         EXPECT_EQ(smtp->GetLastErrorText(), c.error);
         EXPECT_FALSE(smtp->IsConnected());
         EXPECT_TRUE(smtp->Disconnect()); // nothing to end
-        server.Finish(); // returns only once the client closed its socket
+        server.Finish();                 // returns only once the client closed its socket
         EXPECT_EQ(server.heard.size(), c.linesHeard);
         EXPECT_EQ(server.afterScript, ""); // neither QUIT nor anything else followed
     }
@@ -222,7 +222,8 @@ TEST_F(SmtpClientTest, DataRefusedAndOverlongReply) {
         std::vector<ServerStep> after;
         const char* error;
     } cases[] = {
-        {{Say("451 not now\r\n"), Hear(), Say("221 bye\r\n")}, "451:SMTP server not ready for data"},
+        {{Say("451 not now\r\n"), Hear(), Say("221 bye\r\n")},
+         "451:SMTP server not ready for data"},
         {{Say(std::string(20000, 'x'))}, "SMTP server reply too long"},
     };
     for (const Case& c : cases) {
@@ -279,7 +280,8 @@ TEST_F(SmtpClientTest, NothingIsSentForMissingRecipientsOrLineBreaks) {
          [](CMimeMessage& m) { m.AddRecipient("b@y>\r\nRCPT TO: <evil@z", "", 0); }},
         {"Line break in a mail address",
          [](CMimeMessage& m) { m.AddRecipient("b@y", "B\r\nBcc: evil@z\r\n", 0); }},
-        {"Line break in a mail address", [](CMimeMessage& m) {
+        {"Line break in a mail address",
+         [](CMimeMessage& m) {
              m.AddRecipient("b@y", "", 0);
              m.m_strFrom = "a@x>\nRCPT TO: <evil@z";
          }},

@@ -123,6 +123,14 @@ TEST(LoadFolder, FormatsReadFromOnePluginAreCapped) {
     EXPECT_EQ(entries, size_t(kMaxFormatsPerPlugin));
 }
 
+TEST(LoadFolder, SeparatorInAPluginTextCannotSplitTheFilter) {
+    TestFolder dir;
+    dir.AddPlugin("pipe");
+    CSusiePluginHost host;
+    EXPECT_EQ(host.LoadFolder(dir.path()), 1);
+    EXPECT_EQ(host.GetFilterString(), "全Susieプラグイン対応画像|*.pp|Pipepicture (*.pp)|*.pp|");
+}
+
 TEST(CSusiePlugin, LoadAndUnload) {
     TestFolder dir;
     dir.AddPlugin("tpic");

@@ -31,6 +31,8 @@ uint8_t g_head[SPI_HEAD_BYTES];
 #if defined(TP_THREE_FORMATS)
 const char* const kInfo[] = {TP_VERSION,     "three formats", "*.gif", "GIF file",
                              "*.tif;*.tiff", "TIFF file",     "*.pic", "PIC file"};
+#elif defined(TP_PIPE_TEXT)
+const char* const kInfo[] = {TP_VERSION, "pipes", "*.p|p", "Pipe|picture"};
 #else
 const char* const kInfo[] = {TP_VERSION, "test plug-in", "*.tpic", "Test picture"};
 #endif

@@ -36,11 +36,12 @@ TEST_F(ShippedPlugins, FilterListsTheirFormats) {
 
 TEST_F(ShippedPlugins, FixturesOpenWithTheirPixels) {
     constexpr uint32_t kBg = 0x0A141E; // the GIF's background colour
-    const struct {
+    struct Case {
         const char* file;
         int width, height;
         std::vector<uint32_t> pixels; // top row first
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         // The 3x2 frame sits at (1, 1) of a 5x4 screen; index 2 is transparent.
         {"frame-on-screen.gif", 5, 4, {kBg,      kBg, kBg, kBg, kBg, kBg,      0xFF0000,
                                        0x00FF00, kBg, kBg, kBg, kBg, 0x00FF00, 0xFF0000,
@@ -50,6 +51,10 @@ TEST_F(ShippedPlugins, FixturesOpenWithTheirPixels) {
         {"alpha-zip.tif", 3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x804020}},
         {"alpha-lossless.webp", 3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x804020}},
     };
+    std::vector<uint32_t> rows; // row r holds (30r, 0, 255 - 30r) and (30r, 255, 0)
+    for (uint32_t r = 0; r < 9; ++r)
+        rows.insert(rows.end(), {30 * r << 16 | (255 - 30 * r), 30 * r << 16 | 0xFF00});
+    cases.push_back({"rows-interlaced.gif", 2, 9, rows});
     for (const auto& c : cases) {
         DibPtr dib(Open(Fixture(c.file)));
         ASSERT_TRUE(dib) << c.file;
@@ -84,7 +89,8 @@ TEST_F(ShippedPlugins, DamagedFilesAreSafe) {
     } cases[] = {{"frame-on-screen.gif", 0},
                  {"rgb-lzw.tif", 1},
                  {"alpha-zip.tif", 1},
-                 {"alpha-lossless.webp", 2}};
+                 {"alpha-lossless.webp", 2},
+                 {"rows-interlaced.gif", 0}};
     TestFolder dir;
     for (const auto& c : cases) {
         std::ifstream in(Fixture(c.file), std::ios::binary);

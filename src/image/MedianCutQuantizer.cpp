@@ -74,21 +74,6 @@ template <class Visit> void CMedianCutQuantizer::VisitBox(const ColorBox& box, V
             }
 }
 
-// Tightens the box around the pixels it holds.
-void CMedianCutQuantizer::ShrinkBox(ColorBox& box) const {
-    int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
-    VisitBox(box, [&](const uint8_t* p) {
-        for (int a = 0; a < 3; ++a) {
-            lo[a] = std::min(lo[a], int(p[a]));
-            hi[a] = std::max(hi[a], int(p[a]));
-        }
-    });
-    for (int a = 0; a < 3; ++a) {
-        box.Min(a) = lo[a];
-        box.Extent(a) = hi[a] - lo[a] + 1;
-    }
-}
-
 namespace {
 
 int LongestExtent(const ColorBox& b) {
@@ -115,24 +100,57 @@ void CMedianCutQuantizer::Split(int chosen) {
     const int axis = box.redExtent >= box.greenExtent && box.redExtent >= box.blueExtent ? kAxisRed
                      : box.greenExtent >= box.blueExtent ? kAxisGreen
                                                          : kAxisBlue;
+    const int other[2] = {axis == kAxisBlue ? kAxisGreen : kAxisBlue,
+                          axis == kAxisRed ? kAxisGreen : kAxisRed};
+
+    // One pass gives the histogram and, per value of the axis, the range of
+    // the two other channels, from which both halves are tightened below
+    // without visiting their pixels again.
     int histogram[256] = {};
+    uint8_t lo[2][256], hi[2][256];
+    std::memset(lo, 255, sizeof lo);
+    std::memset(hi, 0, sizeof hi);
     int total = 0;
     VisitBox(box, [&](const uint8_t* p) {
-        ++histogram[p[axis]];
-        ++total;
+        const int v = p[axis];
+        ++histogram[v];
+        for (int j = 0; j < 2; ++j) {
+            lo[j][v] = std::min(lo[j][v], p[other[j]]);
+            hi[j][v] = std::max(hi[j][v], p[other[j]]);
+        }
     });
+    const int first = box.Min(axis), last = first + box.Extent(axis) - 1;
+    for (int v = first; v <= last; ++v)
+        total += histogram[v];
 
-    const int lo = box.Min(axis), hi = lo + box.Extent(axis) - 1;
-    int m = lo + 1, c = histogram[lo];
-    while (m < hi && 2 * c < total)
+    int m = first + 1, c = histogram[first];
+    while (m < last && 2 * c < total)
         c += histogram[m++];
 
     ColorBox lower = box, upper = box;
-    lower.Extent(axis) = m - lo;
     lower.pixelCount = c;
-    upper.Min(axis) = m;
-    upper.Extent(axis) = hi - m + 1;
     upper.pixelCount = total - c;
+    // Shrink each half to the pixels it holds: values first .. m − 1 and
+    // m .. last of the axis.
+    auto tighten = [&](ColorBox& half, int from, int to) {
+        int a = 256, b = -1, min[2] = {255, 255}, max[2] = {0, 0};
+        for (int v = from; v <= to; ++v) {
+            if (!histogram[v]) continue;
+            a = std::min(a, v), b = v;
+            for (int j = 0; j < 2; ++j) {
+                min[j] = std::min(min[j], int(lo[j][v]));
+                max[j] = std::max(max[j], int(hi[j][v]));
+            }
+        }
+        half.Min(axis) = a;
+        half.Extent(axis) = b - a + 1;
+        for (int j = 0; j < 2; ++j) {
+            half.Min(other[j]) = min[j];
+            half.Extent(other[j]) = max[j] - min[j] + 1;
+        }
+    };
+    tighten(lower, first, m - 1);
+    tighten(upper, m, last);
 
     RemoveBox(chosen);
     const int li = AddBox(lower);
@@ -143,9 +161,6 @@ void CMedianCutQuantizer::Split(int chosen) {
     node->threshold = m;
     node->lower.reset(m_boxes[li].leaf);
     node->upper.reset(m_boxes[ui].leaf);
-
-    ShrinkBox(m_boxes[li]);
-    ShrinkBox(m_boxes[ui]);
 }
 
 bool CMedianCutQuantizer::Build(const uint8_t* pixels, int width, int height, int n) {

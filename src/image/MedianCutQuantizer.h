@@ -108,7 +108,6 @@ class CMedianCutQuantizer {
 
   private:
     template <class Visit> void VisitBox(const ColorBox& box, Visit visit) const;
-    void ShrinkBox(ColorBox& box) const;
     int ChooseBox() const;
     void Split(int chosen);
     void Clear();

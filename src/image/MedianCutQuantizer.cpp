@@ -54,8 +54,10 @@ RGBQUAD CMedianCutQuantizer::PaletteColor(int k) const {
                    uint8_t(b.redMin + b.redExtent / 2), 0};
 }
 
-// Calls visit (pixel) for every bucketed pixel inside the box, going only
-// through the coarse cells that overlap it.
+// Calls visit (pixel, inside) for every pixel of the coarse cells that
+// overlap the box; `inside` is 1 when the pixel lies in the box, else 0. The
+// test stays free of branches: in the small boxes of the late cuts most
+// pixels of a cell fall outside, in no predictable order.
 template <class Visit> void CMedianCutQuantizer::VisitBox(const ColorBox& box, Visit visit) const {
     const int rMax = box.redMin + box.redExtent - 1;
     const int gMax = box.greenMin + box.greenExtent - 1;
@@ -66,10 +68,10 @@ template <class Visit> void CMedianCutQuantizer::VisitBox(const ColorBox& box, V
                 const ColorBucket& bucket = m_pBuckets[r * 256 + g * 16 + b];
                 const uint8_t* p = bucket.storage;
                 for (int i = 0; i < bucket.count; ++i, p += 3) {
-                    if (p[2] < box.redMin || p[2] > rMax || p[1] < box.greenMin || p[1] > gMax ||
-                        p[0] < box.blueMin || p[0] > bMax)
-                        continue;
-                    visit(p);
+                    const int inside = (unsigned(p[2] - box.redMin) < unsigned(box.redExtent)) &
+                                       (unsigned(p[1] - box.greenMin) < unsigned(box.greenExtent)) &
+                                       (unsigned(p[0] - box.blueMin) < unsigned(box.blueExtent));
+                    visit(p, inside);
                 }
             }
 }
@@ -106,13 +108,14 @@ void CMedianCutQuantizer::Split(int chosen) {
     // One pass gives the histogram and, per value of the axis, the range of
     // the two other channels, from which both halves are tightened below
     // without visiting their pixels again.
-    int histogram[256] = {};
-    uint8_t lo[2][256], hi[2][256];
+    // Pixels outside the box are counted into slot 256, which is never read.
+    int histogram[257] = {};
+    uint8_t lo[2][257], hi[2][257];
     std::memset(lo, 255, sizeof lo);
     std::memset(hi, 0, sizeof hi);
     int total = 0;
-    VisitBox(box, [&](const uint8_t* p) {
-        const int v = p[axis];
+    VisitBox(box, [&](const uint8_t* p, int inside) {
+        const int v = inside ? p[axis] : 256;
         ++histogram[v];
         for (int j = 0; j < 2; ++j) {
             lo[j][v] = std::min(lo[j][v], p[other[j]]);

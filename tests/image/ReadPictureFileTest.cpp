@@ -20,7 +20,7 @@ TEST(ReadPictureFile, ChoosesTheReaderByExtension) {
         bool read;
     } cases[] = {
         {"PHOTO.JPG", true},  {"photo.Jpeg", true}, {"photo.jpg.png", false},
-        {"photo.bmp", false}, {"a.b/photo", false}, {"photo.gif", false}, // no plug-ins here
+        {"photo.bmp", false}, {"a.b/photo", false}, {"photo.gif", false}, // not for a GIF reader
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -23,10 +23,11 @@ struct BmpLayout {
     bool topDown = false;
     int bitCount = 0;
     uint32_t compression = BI_RGB;
-    bool core = false;     // 12-byte header, 3-byte colour entries
-    uint32_t colors = 0;   // colour-table entries to read
-    uint64_t tablePos = 0; // file offsets
-    uint64_t masksPos = 0; // bit fields only
+    bool core = false;         // 12-byte header, 3-byte colour entries
+    uint32_t colors = 0;       // colour-table entries to read
+    uint32_t unusedColors = 0; // entries a deeper picture may carry
+    uint64_t tablePos = 0;     // file offsets
+    uint64_t masksPos = 0;     // bit fields only
     uint64_t pixelPos = 0;
     uint64_t fileSize = 0;
 };
@@ -94,6 +95,8 @@ bool ParseLayout(std::FILE* f, BmpLayout* L) {
         if (L->bitCount <= 8) {
             L->colors = clrUsed ? clrUsed : 1u << L->bitCount;
             if (L->colors > (1u << L->bitCount)) return false;
+        } else {
+            L->unusedColors = clrUsed; // an optional table, skipped
         }
     } else {
         return false;
@@ -119,7 +122,7 @@ bool ParseLayout(std::FILE* f, BmpLayout* L) {
     // A core header cannot say how many entries it has; the pixel offset can.
     if (L->core && offBits > L->tablePos)
         L->colors = uint32_t(std::min<uint64_t>(L->colors, (offBits - L->tablePos) / 3));
-    const uint64_t tableBytes = uint64_t(L->colors) * (L->core ? 3 : 4);
+    const uint64_t tableBytes = (uint64_t(L->colors) + L->unusedColors) * (L->core ? 3 : 4);
     if (L->tablePos + tableBytes > L->fileSize) return false;
     L->pixelPos = offBits ? offBits : L->tablePos + tableBytes;
     return L->pixelPos <= L->fileSize;

@@ -96,7 +96,8 @@ bool ParseLayout(std::FILE* f, BmpLayout* L) {
             L->colors = clrUsed ? clrUsed : 1u << L->bitCount;
             if (L->colors > (1u << L->bitCount)) return false;
         } else {
-            L->unusedColors = clrUsed; // an optional table, skipped
+            // An optional table, skipped; only a bare DIB needs its length.
+            if (!offBits) L->unusedColors = clrUsed;
         }
     } else {
         return false;

@@ -4,9 +4,32 @@
 // X11 run under Xvfb), so frame decorations and stacking are real.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QWidget>
 #include <gtest/gtest.h>
+
+// Windows mapped before the manager is up stay undecorated, so probe with a
+// fresh window until one comes back framed.
+static bool WaitForWindowManager() {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 15000) {
+        QWidget probe;
+        probe.setGeometry(10, 10, 50, 50);
+        probe.show();
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 300) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (probe.frameGeometry() != probe.geometry()) return true;
+            QThread::msleep(10);
+        }
+    }
+    return false;
+}
 
 int main(int argc, char** argv) {
     QTemporaryDir home;
@@ -23,7 +46,7 @@ int main(int argc, char** argv) {
     QProcess windowManager;
     if (qgetenv("QMARU_TEST_WM") == "openbox") {
         windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        if (!windowManager.waitForStarted(5000)) return 2;
+        if (!windowManager.waitForStarted(5000) || !WaitForWindowManager()) return 2;
     }
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

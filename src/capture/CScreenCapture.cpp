@@ -48,7 +48,7 @@ RECT ToRect(const QRect& r) {
 
 } // namespace
 
-CScreenCapture::CScreenCapture(QObject* notify, int notifyMsg)
+CScreenCapture::CScreenCapture(QObject* notify, QEvent::Type notifyMsg)
     : QMainWindow(nullptr, Qt::Window | Qt::WindowStaysOnTopHint), m_hWndNotify(notify),
       m_nNotifyMsg(notifyMsg) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -177,8 +177,7 @@ void CScreenCapture::OnCapture() {
         p.drawImage(m_hCaptureBitmap.rect(), grab);
     p.end();
     m_bHasCapture = true;
-    if (m_hWndNotify)
-        QCoreApplication::postEvent(m_hWndNotify, new QEvent(QEvent::Type(m_nNotifyMsg)));
+    if (m_hWndNotify) QCoreApplication::postEvent(m_hWndNotify, new QEvent(m_nNotifyMsg));
 }
 
 bool CScreenCapture::GetCaptureBitmap(BITMAP& out) const {

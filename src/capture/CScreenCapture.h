@@ -23,7 +23,7 @@ class CScreenCapture : public QMainWindow {
   public:
     // Creates and shows the window and registers it as g_pScreenCapture.
     // Each capture posts an event of type `notifyMsg` to `notify`.
-    explicit CScreenCapture(QObject* notify, int notifyMsg = WM_CAPTURE_DONE);
+    explicit CScreenCapture(QObject* notify, QEvent::Type notifyMsg = WM_CAPTURE_DONE);
     ~CScreenCapture() override;
 
     // The see-through hole in screen coordinates.
@@ -54,7 +54,7 @@ class CScreenCapture : public QMainWindow {
     void RemakeHoleAndBuffer();
 
     QPointer<QObject> m_hWndNotify;
-    int m_nNotifyMsg;
+    QEvent::Type m_nNotifyMsg;
     // Made at the hole's size on every size change; holds the last capture.
     QImage m_hCaptureBitmap;
     // The buffer holds screen pixels (not just its initial fill).

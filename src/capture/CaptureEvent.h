@@ -5,4 +5,4 @@
 
 // Carries no data: the receiver reads the picture from g_pScreenCapture.
 // Posted, never sent, so it is handled after the capture handler returns.
-constexpr int WM_CAPTURE_DONE = QEvent::User + 200;
+inline constexpr QEvent::Type WM_CAPTURE_DONE = QEvent::Type(QEvent::User + 200);

@@ -37,7 +37,7 @@ class EventCounter : public QObject {
   public:
     int count = 0;
     bool event(QEvent* e) override {
-        if (e->type() == QEvent::Type(WM_CAPTURE_DONE)) {
+        if (e->type() == WM_CAPTURE_DONE) {
             ++count;
             return true;
         }

@@ -5,6 +5,16 @@
 // Ownership: the frame deletes itself when its window is closed; the main
 // frame closes it on its own destruction (CloseScreenCapture). The captured
 // picture belongs to the frame; readers copy it (HandleCaptureDone).
+//
+// While minimised the frame keeps its hole, buffer and last capture as they
+// were and a capture request takes nothing; restoring it re-makes both.
+//
+// In a Wayland session the compositor does not hand out screen pixels. With
+// Qt's Wayland platform the frame still opens (the compositor places it and
+// may ignore stay-on-top), but pressing its button changes nothing: no event
+// is posted, the source picture stays, and one line goes to standard error.
+// Run as an X client under XWayland, a region showing only Wayland windows
+// reads black and is treated the same way.
 #pragma once
 
 #include "capture/CaptureEvent.h"

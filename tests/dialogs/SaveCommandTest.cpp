@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -66,18 +67,20 @@ TEST_F(SaveFixture, NameWithoutExtensionGetsTheFiltersExtension) {
         const char* name;
         const char* written;
         const std::string& magic;
+        QStringList listed; // the patterns the dialog lists files by
     };
     const Case cases[] = {
-        {OF_KIND_JPEG, "JPEG (*.jpg;*.jpeg)", 0, "a", "a.png", kPngMagic},
-        {OF_KIND_PNG, "PNG (*.png)", 1, "b", "b.jpg", kJpegMagic},
-        {OF_KIND_JPEG, "JPEG (*.jpg;*.jpeg)", 2, "c", "c.png", kPngMagic},
-        {OF_KIND_PNG, "PNG (*.png)", 0, "d.jpeg", "d.jpeg", kJpegMagic},
-        {OF_KIND_PNG, "PNG (*.png)", 1, "e.PNG", "e.PNG", kPngMagic},
+        {OF_KIND_JPEG, "JPEG (*.jpg *.jpeg)", 0, "a", "a.png", kPngMagic, {"*.png"}},
+        {OF_KIND_PNG, "PNG (*.png)", 1, "b", "b.jpg", kJpegMagic, {"*.jpg", "*.jpeg"}},
+        {OF_KIND_JPEG, "JPEG (*.jpg *.jpeg)", 2, "c", "c.png", kPngMagic, {"*"}},
+        {OF_KIND_PNG, "PNG (*.png)", 0, "d.jpeg", "d.jpeg", kJpegMagic, {"*.png"}},
+        {OF_KIND_PNG, "PNG (*.png)", 1, "e.PNG", "e.PNG", kPngMagic, {"*.jpg", "*.jpeg"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string savePath = folder();
         QString openedIn, firstFilter, title;
+        QStringList listed;
         ModalScript script;
         script.Then([&](QWidget* top) {
             auto* dlg = qobject_cast<QFileDialog*>(top);
@@ -86,6 +89,8 @@ TEST_F(SaveFixture, NameWithoutExtensionGetsTheFiltersExtension) {
             openedIn = dlg->directory().absolutePath();
             firstFilter = dlg->selectedNameFilter();
             ChooseAndType(top, c.chooseFilter, QString::fromLatin1(c.name));
+            if (auto* model = dlg->findChild<QFileSystemModel*>())
+                listed = model->nameFilters();
         });
         script.Start();
         const int written = SavePhoneImageAs(nullptr, &savePath, image.get(), c.kind, 75);
@@ -93,6 +98,7 @@ TEST_F(SaveFixture, NameWithoutExtensionGetsTheFiltersExtension) {
         EXPECT_EQ(title, QStringLiteral("画像ファイルの書き込み"));
         EXPECT_EQ(openedIn, dir.path());
         EXPECT_EQ(firstFilter, QString::fromLatin1(c.initialFilter));
+        EXPECT_EQ(listed, c.listed);
         EXPECT_EQ(written, 1);
         EXPECT_EQ(Head(folder() + c.written, c.magic.size()), c.magic);
         EXPECT_EQ(savePath, folder());

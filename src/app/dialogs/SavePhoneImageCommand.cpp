@@ -11,9 +11,13 @@
 
 namespace {
 
+// Qt separates a filter's patterns with blanks: "*.jpg;*.jpeg" would be one
+// pattern that lists no file at all. "*" rather than "*.*" lists names
+// without a dot too, and keeps the dialog from turning a typed "a.png" into
+// "a.*" when this filter is picked.
 const QString kPngFilter = QStringLiteral("PNG (*.png)");
-const QString kJpegFilter = QStringLiteral("JPEG (*.jpg;*.jpeg)");
-const QString kAllFilter = QStringLiteral("すべてのファイル (*.*)");
+const QString kJpegFilter = QStringLiteral("JPEG (*.jpg *.jpeg)");
+const QString kAllFilter = QStringLiteral("すべてのファイル (*)");
 
 QString SuffixForFilter(const QString& filter) {
     return filter == kJpegFilter ? QStringLiteral("jpg") : QStringLiteral("png");

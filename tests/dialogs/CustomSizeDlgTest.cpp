@@ -1,6 +1,6 @@
+#include "ModalScript.h"
 #include "app/dialogs/CCustomSizeDlg.h"
 #include "app/dialogs/CUpDownCtrl.h"
-#include "ModalScript.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,8 @@ TEST(CustomSizeDlg, OpensWithTheCurrentSizeAndHandsBackTheEdgesOfTheRange) {
         int wantWidth;
         int wantHeight;
     };
-    for (const Case& c : {Case{"20", "180", 20, 180}, Case{"180", "20", 180, 20},
-                          Case{" 96 ", "130", 96, 130}}) {
+    for (const Case& c :
+         {Case{"20", "180", 20, 180}, Case{"180", "20", 180, 20}, Case{" 96 ", "130", 96, 130}}) {
         SCOPED_TRACE(std::string(c.width) + " x " + c.height);
         int width = 80, height = 120;
         QString shownWidth, shownHeight;
@@ -66,11 +66,15 @@ TEST(CustomSizeDlg, RejectsBadEntriesWithTheirMessageAndFocus) {
         const char* focused;
     };
     const Case cases[] = {
-        {"19", "80", kOutOfRange, "1004"},  {"181", "80", kOutOfRange, "1004"},
-        {"-5", "80", kNotNumber, "1004"},   {"abc", "80", kNotNumber, "1004"},
-        {"", "80", kNotNumber, "1004"},     {"12abc", "80", kNotNumber, "1004"},
+        {"19", "80", kOutOfRange, "1004"},
+        {"181", "80", kOutOfRange, "1004"},
+        {"-5", "80", kNotNumber, "1004"},
+        {"abc", "80", kNotNumber, "1004"},
+        {"", "80", kNotNumber, "1004"},
+        {"12abc", "80", kNotNumber, "1004"},
         {"99999999999", "80", kOutOfRange, "1004"},
-        {"80", "19", kOutOfRange, "1005"},  {"80", "", kNotNumber, "1005"},
+        {"80", "19", kOutOfRange, "1005"},
+        {"80", "", kNotNumber, "1005"},
         {"abc", "19", kNotNumber, "1004"},
     };
     for (const Case& c : cases) {
@@ -96,8 +100,7 @@ TEST(CustomSizeDlg, RejectsBadEntriesWithTheirMessageAndFocus) {
                 stillOpen = dlg->isVisible();
                 // The window's own focus child: offscreen does not always
                 // reactivate the dialog when the box closes.
-                if (QWidget* focus = dlg->focusWidget())
-                    focused = focus->objectName();
+                if (QWidget* focus = dlg->focusWidget()) focused = focus->objectName();
                 Click(dlg, "2");
             });
         script.Start();

@@ -1,10 +1,10 @@
+#include "ModalScript.h"
 #include "app/dialogs/CFilterDlg.h"
 #include "app/dialogs/CReleaseSlider.h"
 #include "app/dialogs/FilterDialogFlag.h"
 #include "app/dialogs/RunBrightnessContrast.h"
 #include "image/PixelFilters.h"
 #include "image/TestDibs.h"
-#include "ModalScript.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,7 @@ struct FakeView {
     HDIB source = nullptr;
     int rebuilds = 0;
     bool flagDuringDialog = false;
-    FilterViewAccess access{[this] { return source; },
-                            [this](HDIB dib) { source = dib; },
+    FilterViewAccess access{[this] { return source; }, [this](HDIB dib) { source = dib; },
                             [this] {
                                 ++rebuilds;
                                 flagDuringDialog = g_bFilterDialogOpen;
@@ -43,8 +42,8 @@ HDIB GradientDib() {
 
 bool SamePixels(HDIB a, HDIB b) {
     return DibWidth(a) == DibWidth(b) && DibHeight(a) == DibHeight(b) &&
-           std::memcmp(DibBits(a), DibBits(b),
-                       size_t(DibStride(DibWidth(a), 24) * DibHeight(a))) == 0;
+           std::memcmp(DibBits(a), DibBits(b), size_t(DibStride(DibWidth(a), 24) * DibHeight(a))) ==
+               0;
 }
 
 // What the view should show for the given slider positions: always the

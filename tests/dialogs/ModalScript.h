@@ -49,14 +49,12 @@ class ModalScript {
   private:
     void Poll() {
         QWidget* top = QApplication::activeModalWidget();
-        if (!top || top == m_last || m_next >= m_steps.size())
-            return;
+        if (!top || top == m_last || m_next >= m_steps.size()) return;
         m_last = top;
         Step& step = m_steps[m_next++];
         QPointer<QWidget> target(top);
         QTimer::singleShot(0, [&step, target] {
-            if (target)
-                step(target);
+            if (target) step(target);
         });
     }
 

@@ -1,7 +1,7 @@
+#include "ModalScript.h"
 #include "app/dialogs/SavePhoneImageCommand.h"
 #include "image/TestDibs.h"
 #include "phone/PhoneProfiles.h"
-#include "ModalScript.h"
 
 #include <gtest/gtest.h>
 
@@ -89,8 +89,7 @@ TEST_F(SaveFixture, NameWithoutExtensionGetsTheFiltersExtension) {
             openedIn = dlg->directory().absolutePath();
             firstFilter = dlg->selectedNameFilter();
             ChooseAndType(top, c.chooseFilter, QString::fromLatin1(c.name));
-            if (auto* model = dlg->findChild<QFileSystemModel*>())
-                listed = model->nameFilters();
+            if (auto* model = dlg->findChild<QFileSystemModel*>()) listed = model->nameFilters();
         });
         script.Start();
         const int written = SavePhoneImageAs(nullptr, &savePath, image.get(), c.kind, 75);
@@ -140,8 +139,7 @@ TEST_F(SaveFixture, AppendedExtensionNeverReplacesAFileSilently) {
         })
         .Then([](QWidget* top) {
             // Still in the file dialog (or back at it): give up.
-            if (auto* dlg = qobject_cast<QDialog*>(top))
-                dlg->reject();
+            if (auto* dlg = qobject_cast<QDialog*>(top)) dlg->reject();
         });
     script.Start();
     EXPECT_EQ(SavePhoneImageAs(nullptr, &savePath, image.get(), OF_KIND_PNG, 75), 0);

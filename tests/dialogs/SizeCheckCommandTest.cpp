@@ -1,8 +1,8 @@
 #include "app/dialogs/SizeCheckCommand.h"
+#include "ModalScript.h"
 #include "image/TestDibs.h"
 #include "phone/PhoneProfiles.h"
 #include "phone/SizeCheck.h"
-#include "ModalScript.h"
 
 #include <gtest/gtest.h>
 

@@ -3,4 +3,6 @@
 
 #include <QString>
 
-inline QString AppCaption() { return QStringLiteral("彩替 Ｑ丸"); }
+inline QString AppCaption() {
+    return QStringLiteral("彩替 Ｑ丸");
+}

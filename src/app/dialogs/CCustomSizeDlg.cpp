@@ -27,12 +27,10 @@ QLineEdit* MakeSideEdit(const char* id, QWidget* parent) {
 enum class SideText { NotNumber, Number };
 SideText ParseUnsigned(const QString& text, unsigned long long* value) {
     const QString t = text.trimmed();
-    if (t.isEmpty())
-        return SideText::NotNumber;
+    if (t.isEmpty()) return SideText::NotNumber;
     unsigned long long v = 0;
     for (QChar c : t) {
-        if (c < u'0' || c > u'9')
-            return SideText::NotNumber;
+        if (c < u'0' || c > u'9') return SideText::NotNumber;
         v = v > 0xFFFFFFFFull ? v : v * 10 + (c.unicode() - u'0');
     }
     *value = v;
@@ -43,8 +41,7 @@ SideText ParseUnsigned(const QString& text, unsigned long long* value) {
 
 CCustomSizeDlg::CCustomSizeDlg(QWidget* parent)
     : QDialog(parent), m_widthEdit(MakeSideEdit("1004", this)),
-      m_heightEdit(MakeSideEdit("1005", this)),
-      m_widthUpDown(new CUpDownCtrl(m_widthEdit, this)),
+      m_heightEdit(MakeSideEdit("1005", this)), m_widthUpDown(new CUpDownCtrl(m_widthEdit, this)),
       m_heightUpDown(new CUpDownCtrl(m_heightEdit, this)) {
     setWindowTitle(QStringLiteral("カスタムサイズの定義"));
     m_widthUpDown->setObjectName(QStringLiteral("1006"));
@@ -105,9 +102,8 @@ bool CCustomSizeDlg::ExchangeSide(QLineEdit* edit, unsigned int* value) {
     if (ParseUnsigned(edit->text(), &v) == SideText::NotNumber)
         problem = QStringLiteral("正の整数を入力してください。");
     else if (v < kMinSide || v > kMaxSide)
-        problem = QStringLiteral("%1 から %2 までの整数を入力してください。")
-                      .arg(kMinSide)
-                      .arg(kMaxSide);
+        problem =
+            QStringLiteral("%1 から %2 までの整数を入力してください。").arg(kMinSide).arg(kMaxSide);
     if (problem.isEmpty()) {
         *value = unsigned(v);
         return true;
@@ -122,24 +118,21 @@ bool CCustomSizeDlg::ExchangeSide(QLineEdit* edit, unsigned int* value) {
 bool CCustomSizeDlg::UpdateData() {
     unsigned int width = 0;
     unsigned int height = 0;
-    if (!ExchangeSide(m_widthEdit, &width) || !ExchangeSide(m_heightEdit, &height))
-        return false;
+    if (!ExchangeSide(m_widthEdit, &width) || !ExchangeSide(m_heightEdit, &height)) return false;
     m_nWidth = width;
     m_nHeight = height;
     return true;
 }
 
 void CCustomSizeDlg::accept() {
-    if (UpdateData())
-        QDialog::accept();
+    if (UpdateData()) QDialog::accept();
 }
 
 bool RunCustomSizeDialog(QWidget* parent, int* width, int* height) {
     CCustomSizeDlg dlg(parent);
     dlg.m_nWidth = unsigned(std::max(*width, 0));
     dlg.m_nHeight = unsigned(std::max(*height, 0));
-    if (dlg.exec() != QDialog::Accepted)
-        return false;
+    if (dlg.exec() != QDialog::Accepted) return false;
     *width = int(dlg.m_nWidth);
     *height = int(dlg.m_nHeight);
     return true;

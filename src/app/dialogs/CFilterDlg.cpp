@@ -92,12 +92,9 @@ void CFilterDlg::OnSliderReleased() {
     HDIB filtered = FilterDib(m_hUnfiltered, nullptr, BrightnessContrastPixel, param);
     if (filtered) {
         // The view must let go of the old copy before it is freed.
-        if (m_pView)
-            m_pView->setSourcePicture(filtered);
-        if (m_hFiltered)
-            FreeDib(m_hFiltered);
+        if (m_pView) m_pView->setSourcePicture(filtered);
+        if (m_hFiltered) FreeDib(m_hFiltered);
         m_hFiltered = filtered;
     }
-    if (m_pView)
-        m_pView->rebuildPhoneImage();
+    if (m_pView) m_pView->rebuildPhoneImage();
 }

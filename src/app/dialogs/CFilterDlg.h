@@ -20,8 +20,8 @@ class CFilterDlg : public QDialog {
     explicit CFilterDlg(QWidget* parent = nullptr);
 
     const FilterViewAccess* m_pView = nullptr; // set by the opener
-    HDIB m_hUnfiltered = nullptr; // set by the opener; every filtering starts from it
-    HDIB m_hFiltered = nullptr;   // the latest filtered copy, shown by the view
+    HDIB m_hUnfiltered = nullptr;              // set by the opener; every filtering starts from it
+    HDIB m_hFiltered = nullptr;                // the latest filtered copy, shown by the view
 
     // Brightness in the high 16 bits, contrast in the low 16 bits.
     int32_t Parameter() const;

@@ -46,8 +46,7 @@ void CUpDownCtrl::Step(int delta) {
     const qlonglong from = ok ? typed : m_pos;
     m_pos = int(std::clamp<qlonglong>(from + delta, m_lower, m_upper));
     m_buddy->setText(QString::number(m_pos));
-    if (m_buddy->hasFocus())
-        m_buddy->selectAll();
+    if (m_buddy->hasFocus()) m_buddy->selectAll();
 }
 
 bool CUpDownCtrl::eventFilter(QObject* watched, QEvent* event) {

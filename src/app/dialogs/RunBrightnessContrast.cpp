@@ -5,8 +5,7 @@
 
 bool RunBrightnessContrast(QWidget* parent, const FilterViewAccess& view) {
     HDIB unfiltered = view.sourcePicture();
-    if (!unfiltered)
-        return false;
+    if (!unfiltered) return false;
 
     CFilterDlg dlg(parent);
     dlg.m_pView = &view;
@@ -15,12 +14,10 @@ bool RunBrightnessContrast(QWidget* parent, const FilterViewAccess& view) {
     const bool accepted = dlg.exec() == QDialog::Accepted;
 
     if (accepted) {
-        if (dlg.m_hFiltered)
-            FreeDib(unfiltered);
+        if (dlg.m_hFiltered) FreeDib(unfiltered);
     } else {
         view.setSourcePicture(unfiltered);
-        if (dlg.m_hFiltered)
-            FreeDib(dlg.m_hFiltered);
+        if (dlg.m_hFiltered) FreeDib(dlg.m_hFiltered);
         view.rebuildPhoneImage();
     }
     dlg.m_hFiltered = nullptr;

@@ -32,10 +32,9 @@ bool ConfirmReplace(QWidget* parent, const std::string& path) {
 
 } // namespace
 
-int SavePhoneImageAs(QWidget* parent, std::string* savePath, HDIB phoneImage,
-                     uint16_t formatKind, int jpegQuality) {
-    const QString folder =
-        savePath->empty() ? QDir::homePath() : QString::fromStdString(*savePath);
+int SavePhoneImageAs(QWidget* parent, std::string* savePath, HDIB phoneImage, uint16_t formatKind,
+                     int jpegQuality) {
+    const QString folder = savePath->empty() ? QDir::homePath() : QString::fromStdString(*savePath);
     QFileDialog dlg(parent, QStringLiteral("画像ファイルの書き込み"), folder);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
@@ -45,18 +44,17 @@ int SavePhoneImageAs(QWidget* parent, std::string* savePath, HDIB phoneImage,
     // Where the dialog supports it, it appends the extension itself, so its
     // own overwrite prompt sees the final name.
     dlg.setDefaultSuffix(SuffixForFilter(first));
-    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg,
-                     [&dlg](const QString& filter) { dlg.setDefaultSuffix(SuffixForFilter(filter)); });
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return 0;
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString& filter) {
+        dlg.setDefaultSuffix(SuffixForFilter(filter));
+    });
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return 0;
 
     std::string path = dlg.selectedFiles().first().toStdString();
     if (GetExtensionPart(path).empty()) {
         // A dialog that ignored the default suffix asked about the bare name
         // only; ask again for the name that will really be written.
         path += dlg.selectedNameFilter() == kJpegFilter ? ".jpg" : ".png";
-        if (FileExists(path) && !ConfirmReplace(parent, path))
-            return 0;
+        if (FileExists(path) && !ConfirmReplace(parent, path)) return 0;
     }
     *savePath = GetFolderPart(path);
     return WritePhoneImage(path, phoneImage, jpegQuality);

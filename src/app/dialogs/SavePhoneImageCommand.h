@@ -15,5 +15,5 @@ class QWidget;
 // `*savePath` becomes its folder. Writes through WritePhoneImage; returns its
 // result (1 written, 0 not), with no message either way. `phoneImage` is only
 // read.
-int SavePhoneImageAs(QWidget* parent, std::string* savePath, HDIB phoneImage,
-                     uint16_t formatKind, int jpegQuality);
+int SavePhoneImageAs(QWidget* parent, std::string* savePath, HDIB phoneImage, uint16_t formatKind,
+                     int jpegQuality);

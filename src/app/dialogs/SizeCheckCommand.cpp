@@ -11,8 +11,7 @@ long CheckPhoneImageSize(QWidget* parent, const std::string& tempPath, HDIB phon
     const bool png = (formatFlags & OF_KIND_MASK) == OF_KIND_PNG;
     const long bytes = MeasurePhoneImage(tempPath, phoneImage, png, jpegQuality);
     QMessageBox box(QMessageBox::Information, AppCaption(),
-                    QString::fromStdString(SizeCheckMessage(bytes, png)), QMessageBox::Ok,
-                    parent);
+                    QString::fromStdString(SizeCheckMessage(bytes, png)), QMessageBox::Ok, parent);
     box.exec();
     return bytes;
 }

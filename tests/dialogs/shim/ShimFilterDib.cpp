@@ -4,8 +4,7 @@
 #include <algorithm>
 
 HDIB FilterDib(HDIB dib, const RECT*, DibPixelFunc fn, int32_t param) {
-    if (!dib || DibBitCount(dib) != 24)
-        return nullptr;
+    if (!dib || DibBitCount(dib) != 24) return nullptr;
     HDIB out = CopyDib(dib);
     for (int y = 0; out && y < DibHeight(dib); ++y)
         for (int x = 0; x < DibWidth(dib); ++x)

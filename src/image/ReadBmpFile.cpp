@@ -2,7 +2,6 @@
 // with or without the 14-byte file header; 1, 4, 8, 16, 24 and 32 bits;
 // uncompressed, RLE8, RLE4 and bit-field pixels; bottom-up or top-down rows.
 // Every value from the file is checked against the file's size before use.
-#include "image/AdviseLargePixels.h"
 #include "image/ReadPicture.h"
 #include "image/ReadPictureStream.h"
 
@@ -296,7 +295,6 @@ HDIB ReadBmpStream(std::FILE* f, uint64_t maxImageBytes) {
 
     HDIB dib = CreateDib(L.bitCount, L.width, L.height);
     if (!dib) return nullptr;
-    AdviseLargePixels(DibBits(dib), DibHeader(dib)->biSizeImage);
     if (L.bitCount <= 8) {
         // Only the file's own entries; set before any pixel is written, since
         // the table's length decides where the pixels start.

@@ -2,7 +2,6 @@
 // are decoded straight into the picture's rows in its blue, green, red order;
 // one-component files give an 8-bit picture with a grey ramp; CMYK and YCCK
 // files (Adobe's inverted form included) are turned into their colours.
-#include "image/AdviseLargePixels.h"
 #include "image/JpegErrorTrap.h"
 #include "image/ReadPicture.h"
 #include "image/ReadPictureStream.h"
@@ -84,7 +83,6 @@ HDIB Decode(std::FILE* f, uint64_t maxImageBytes) {
         jpeg_destroy_decompress(&cinfo);
         return nullptr;
     }
-    AdviseLargePixels(DibBits(dib), DibHeader(dib)->biSizeImage);
     if (grey) {
         RGBQUAD* table = DibColorTable(dib);
         for (int i = 0; i < 256; ++i)

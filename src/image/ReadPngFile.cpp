@@ -2,7 +2,6 @@
 // pictures, with alpha and tRNS composited onto kPngBackground; palette files
 // keep their palette (4 or 8 bits per pixel; 1 and 2 bits are widened to 8),
 // their tRNS left unapplied. 16-bit samples are stripped to 8 bits.
-#include "image/AdviseLargePixels.h"
 #include "image/ReadPicture.h"
 #include "image/ReadPictureStream.h"
 
@@ -81,7 +80,6 @@ HDIB Decode(std::FILE* f, uint64_t maxImageBytes) {
 
     dib = CreateDib(bits, int(w), int(h));
     if (!dib) png_error(png, "out of memory");
-    AdviseLargePixels(DibBits(dib), DibHeader(dib)->biSizeImage);
     png_colorp palette = nullptr;
     int entries = 0;
     if (bits <= 8 && png_get_PLTE(png, info, &palette, &entries)) {

@@ -23,9 +23,9 @@ TEST(WinTypes, FieldOffsetsMatchTheFileLayout) {
     const unsigned char file[14] = {'B', 'M', 0x36, 0x01, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0};
     BITMAPFILEHEADER fh;
     std::memcpy(&fh, file, sizeof fh);
-    EXPECT_EQ(fh.bfType, 0x4D42);
-    EXPECT_EQ(fh.bfSize, 0x136u);
-    EXPECT_EQ(fh.bfOffBits, 54u);
+    EXPECT_EQ(+fh.bfType, 0x4D42); // unary plus: no reference to a packed field
+    EXPECT_EQ(+fh.bfSize, 0x136u);
+    EXPECT_EQ(+fh.bfOffBits, 54u);
 }
 
 TEST(WinTypes, IntersectRectEmptyIsAllZero) {

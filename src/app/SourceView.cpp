@@ -1,5 +1,6 @@
 #include "app/SourceView.h"
 
+#include "app/DrawDib.h"
 #include "app/OutputPanel.h"
 #include "app/PluginGlue.h"
 #include "image/FitRectToAspect.h"
@@ -148,17 +149,19 @@ RECT CSourceView::ConstrainSelection(int x0, int y0, int x1, int y1) const {
 
 void CSourceView::MakePhoneImage() {
     if (!m_hSource || !g_pOutputPanel) return;
-    // An empty selection (a click without a drag) has nothing to convert; the
-    // previous phone image stays rather than vanishing under the user.
-    if (IsRectEmpty(m_rcSelection)) return;
-    FreePhoneImage();
     SourceLayout layout;
     layout.source = m_hSource;
     layout.pictureRect = m_rcPicture;
     layout.displayScale = m_dScale;
     layout.selection = m_rcSelection;
     layout.ratioLock = m_bRatioLock;
-    m_hPhone = ::MakePhoneImage(layout, g_pOutputPanel->Settings());
+    // Nothing to build (an empty selection after a click, a strip that would
+    // shrink to nothing): the previous phone image stays rather than vanishing
+    // under the user.
+    HDIB phone = ::MakePhoneImage(layout, g_pOutputPanel->Settings());
+    if (!phone) return;
+    FreePhoneImage();
+    m_hPhone = phone;
     g_pOutputPanel->SetPhoneImage(m_hPhone);
 }
 

@@ -61,7 +61,8 @@ void BM_PaintSourceView(benchmark::State& state) {
         state.SkipWithError("scene not set up");
         return;
     }
-    for (auto _ : state) scene.view->repaint();
+    for (auto _ : state)
+        scene.view->repaint();
 }
 BENCHMARK(BM_PaintSourceView)->Unit(benchmark::kMillisecond);
 

@@ -21,8 +21,24 @@ namespace {
 const QRgb kPalette[16] = {0xff000000, 0xff800000, 0xff008000, 0xff808000, 0xff000080, 0xff800080,
                            0xff008080, 0xffc0c0c0, 0xff808080, 0xffff0000, 0xff00ff00, 0xffffff00,
                            0xff0000ff, 0xffff00ff, 0xff00ffff, 0xffffffff};
-enum Colour { Black, Maroon, Green, Olive, Navy, Purple, Teal, Silver, Grey, Red, Lime, Yellow,
-              Blue, Magenta, Aqua, White };
+enum Colour {
+    Black,
+    Maroon,
+    Green,
+    Olive,
+    Navy,
+    Purple,
+    Teal,
+    Silver,
+    Grey,
+    Red,
+    Lime,
+    Yellow,
+    Blue,
+    Magenta,
+    Aqua,
+    White
+};
 
 QColor C(Colour c) {
     return QColor::fromRgb(kPalette[c]);
@@ -44,7 +60,8 @@ void Put16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(uint8_t(v >> 8));
 }
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
 }
 
 // Writes a 4-bit, uncompressed, bottom-up BMP with the 16-colour palette.
@@ -114,7 +131,8 @@ QImage Handset() {
 
     // Earpiece and the status lamp.
     Outlined(p, QRect(74, 62, 44, 10), 5, Grey, Black);
-    for (int x = 80; x <= 110; x += 6) p.fillRect(QRect(x, 66, 3, 2), C(Black));
+    for (int x = 80; x <= 110; x += 6)
+        p.fillRect(QRect(x, 66, 3, 2), C(Black));
     Outlined(p, QRect(150, 64, 7, 7), 3, Lime, Green);
 
     // Maker's mark above the screen.
@@ -241,22 +259,38 @@ const char* const kIcons[11][15] = {
 
 Colour IconColour(char c) {
     switch (c) {
-    case 'k': return Black;
-    case 'w': return White;
-    case 's': return Silver;
-    case 'g': return Grey;
-    case 'r': return Red;
-    case 'm': return Maroon;
-    case 'G': return Green;
-    case 'L': return Lime;
-    case 'y': return Yellow;
-    case 'o': return Olive;
-    case 'n': return Navy;
-    case 'b': return Blue;
-    case 't': return Teal;
-    case 'a': return Aqua;
-    case 'p': return Purple;
-    default: return Magenta;
+    case 'k':
+        return Black;
+    case 'w':
+        return White;
+    case 's':
+        return Silver;
+    case 'g':
+        return Grey;
+    case 'r':
+        return Red;
+    case 'm':
+        return Maroon;
+    case 'G':
+        return Green;
+    case 'L':
+        return Lime;
+    case 'y':
+        return Yellow;
+    case 'o':
+        return Olive;
+    case 'n':
+        return Navy;
+    case 'b':
+        return Blue;
+    case 't':
+        return Teal;
+    case 'a':
+        return Aqua;
+    case 'p':
+        return Purple;
+    default:
+        return Magenta;
     }
 }
 
@@ -266,7 +300,8 @@ QImage Toolbar() {
     for (int i = 0; i < 11; ++i)
         for (int y = 0; y < 15; ++y) {
             const char* row = kIcons[i][y];
-            if (std::strlen(row) != 16) std::fprintf(stderr, "icon %d row %d is not 16 wide\n", i, y);
+            if (std::strlen(row) != 16)
+                std::fprintf(stderr, "icon %d row %d is not 16 wide\n", i, y);
             for (int x = 0; x < 16 && row[x]; ++x)
                 image.setPixel(16 * i + x, y, kPalette[IconColour(row[x])]);
         }
@@ -295,7 +330,8 @@ QImage AppIcon() {
     p.setPen(Qt::NoPen);
     p.setBrush(C(Black));
     for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 3; ++col) p.drawRect(QRectF(10 + col * 4, 23 + row * 2.6, 3, 1.6));
+        for (int col = 0; col < 3; ++col)
+            p.drawRect(QRectF(10 + col * 4, 23 + row * 2.6, 3, 1.6));
     return image;
 }
 } // namespace

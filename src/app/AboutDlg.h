@@ -4,6 +4,6 @@
 #include <QDialog>
 
 class CAboutDlg : public QDialog {
-public:
+  public:
     explicit CAboutDlg(QWidget* parent = nullptr);
 };

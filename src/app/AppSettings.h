@@ -10,7 +10,6 @@ inline constexpr const char* kEmailSection = "EMAIL";
 
 // A missing value, or one that is not a number, gives the default.
 int GetProfileInt(const char* section, const char* key, int defaultValue);
-std::string GetProfileString(const char* section, const char* key,
-                             const std::string& defaultValue);
+std::string GetProfileString(const char* section, const char* key, const std::string& defaultValue);
 void WriteProfileInt(const char* section, const char* key, int value);
 void WriteProfileString(const char* section, const char* key, const std::string& value);

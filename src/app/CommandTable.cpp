@@ -39,14 +39,14 @@ const CommandInfo kCommands[] = {
      nullptr, -1, P, false, &CMainFrame::OnCopyPhoneImage},
     {32791, "元画像としてペースト", "クリップボードの内容を元画像としてペースト",
      "元画像としてペースト", nullptr, -1, A, false, &CMainFrame::OnPasteSource},
-    {32783, "Susieプラグイン取得", "Susieﾌﾟﾗｸﾞｲﾝを取得します。", "プラグインを取得", nullptr, -1,
-     A, false, &CMainFrame::OnWebPlugin},
+    {32783, "Susieプラグイン取得", "Susieﾌﾟﾗｸﾞｲﾝを取得します。", "プラグインを取得", nullptr, -1, A,
+     false, &CMainFrame::OnWebPlugin},
     {32784, "プラグインフォルダを開く", "Susieﾌﾟﾗｸﾞｲﾝを追加するためのﾌｫﾙﾀﾞを開きます。",
      "プラグインフォルダOPEN", nullptr, -1, A, false, &CMainFrame::OnPluginFolder},
     {59392, "ﾂｰﾙ ﾊﾞｰ(&T)", "ﾂｰﾙ ﾊﾞｰの 表示/非表示", "ﾂｰﾙ ﾊﾞｰの表示切り替え", nullptr, -1, A, true,
      &CMainFrame::OnViewToolbar},
-    {59393, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)", "ｽﾃｰﾀｽ ﾊﾞｰの 表示/非表示", "ｽﾃｰﾀｽ ﾊﾞｰの表示切り替え", nullptr, -1,
-     A, true, &CMainFrame::OnViewStatusBar},
+    {59393, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)", "ｽﾃｰﾀｽ ﾊﾞｰの 表示/非表示", "ｽﾃｰﾀｽ ﾊﾞｰの表示切り替え", nullptr, -1, A,
+     true, &CMainFrame::OnViewStatusBar},
     {32787, "最新版ｱｯﾌﾟﾃﾞｰﾄ情報(&U)", "Webサイトで最新版のｱｯﾌﾟﾃﾞｰﾄ情報をﾁｪｯｸします。",
      "ｱｯﾌﾟﾃﾞｰﾄ情報", nullptr, -1, A, false, &CMainFrame::OnWebUpdate},
     {57664, "ﾊﾞｰｼﾞｮﾝ情報(&A)...", "ﾌﾟﾛｸﾞﾗﾑの情報、ﾊﾞｰｼﾞｮﾝそして著作権を表示", "ﾊﾞｰｼﾞｮﾝ情報",
@@ -62,6 +62,6 @@ const CommandInfo* FindCommand(int id) {
     return nullptr;
 }
 
-const int kToolbarLayout[] = {32779, 0,     57601, 57603, 32792, 32788, 0,     32772,
+const int kToolbarLayout[] = {32779, 0,     57601, 57603, 32792, 32788, 0,    32772,
                               0,     32776, 32775, 32778, 32777, 0,     32786};
 const int kToolbarLayoutCount = int(sizeof kToolbarLayout / sizeof kToolbarLayout[0]);

@@ -22,7 +22,8 @@ std::vector<std::string> NameFiltersFromText(const std::string& filterText) {
         // of parentheses; the dialog hides that pair, so the description reads
         // as written.
         std::string spaced;
-        for (char c : patterns) spaced += (c == ';') ? ' ' : c;
+        for (char c : patterns)
+            spaced += (c == ';') ? ' ' : c;
         if (spaced.find_first_not_of(' ') == std::string::npos) continue;
         filters.push_back(description + " (" + spaced + ")");
     }

@@ -171,7 +171,9 @@ void CMainFrame::CreateToolBar() {
     QList<QWidget*> buttons;
     int widest = 0;
     for (int i = 0; i < kToolbarLayoutCount; ++i)
-        if (QWidget* button = kToolbarLayout[i] ? m_pToolBar->widgetForAction(Action(kToolbarLayout[i])) : nullptr) {
+        if (QWidget* button = kToolbarLayout[i]
+                                  ? m_pToolBar->widgetForAction(Action(kToolbarLayout[i]))
+                                  : nullptr) {
             buttons.append(button);
             widest = qMax(widest, button->sizeHint().width());
         }
@@ -220,9 +222,12 @@ bool CMainFrame::IsCommandEnabled(int id, bool* checked) const {
         return enabled;
     }
     if (checked) {
-        if (id == 59392) *checked = m_pToolBar && !m_pToolBar->isHidden();
-        else if (id == 59393) *checked = !statusBar()->isHidden();
-        else *checked = false;
+        if (id == 59392)
+            *checked = m_pToolBar && !m_pToolBar->isHidden();
+        else if (id == 59393)
+            *checked = !statusBar()->isHidden();
+        else
+            *checked = false;
     }
     const CommandInfo* c = FindCommand(id);
     if (!c) return false;

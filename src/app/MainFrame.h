@@ -17,7 +17,7 @@ class QToolBar;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     CMainFrame();
     ~CMainFrame() override;
 
@@ -67,12 +67,12 @@ public:
     // WM_CAPTURE_DONE from the capture frame.
     void OnCaptureDone();
 
-protected:
+  protected:
     bool event(QEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
 
-private:
+  private:
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();

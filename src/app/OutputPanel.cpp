@@ -39,7 +39,7 @@ void DrawFrame(QPainter& painter, int x, int y, int w, int h, const QColor& colo
 CPhonePreview::CPhonePreview(COutputPanel* panel) : QFrame(panel), m_pPanel(panel) {
     setObjectName(QStringLiteral("1002"));
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    setMinimumSize(kPhoneBackdropWidth + 2 * frameWidth(), 300);
+    setMinimumSize(kPhoneBackdropWidth + 2 * frameWidth(), 120);
 }
 
 QPoint CPhonePreview::BackdropOrigin() const {
@@ -160,10 +160,10 @@ void COutputPanel::OnProfileChange() {
     const int index = m_pProfileList->currentIndex();
     if (index < 0) return;
     SelectProfile(m_settings, index);
-    const QString caption = QStringLiteral("彩替 Ｑ丸") + QLatin1Char(' ') +
-                            m_pProfileList->itemText(index) + QLatin1Char(' ') +
-                            QString::asprintf(" [%d x %d]", m_settings.targetWidth,
-                                              m_settings.targetHeight);
+    const QString caption =
+        QStringLiteral("彩替 Ｑ丸") + QLatin1Char(' ') + m_pProfileList->itemText(index) +
+        QLatin1Char(' ') +
+        QString::asprintf(" [%d x %d]", m_settings.targetWidth, m_settings.targetHeight);
     window()->setWindowTitle(caption);
     m_pPreview->update();
     if (g_pSourceView) {

@@ -25,22 +25,22 @@ inline constexpr int kPhoneBackdropHeight = 532;
 
 // The preview well (static 1002).
 class CPhonePreview : public QFrame {
-public:
+  public:
     explicit CPhonePreview(COutputPanel* panel);
     // Where the backdrop's top-left corner goes, in the preview's coordinates.
     QPoint BackdropOrigin() const;
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* e) override;
 
-private:
+  private:
     COutputPanel* m_pPanel;
 };
 
 class COutputPanel : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit COutputPanel(QWidget* parent = nullptr);
     ~COutputPanel() override;
 
@@ -68,10 +68,10 @@ public:
     QComboBox* FormatList() const { return m_pFormatList; }
     CPhonePreview* Preview() const { return m_pPreview; }
 
-signals:
+  signals:
     void phoneImageChanged();
 
-private:
+  private:
     HDIB m_hPhone = nullptr;
     OutputSettings m_settings;
     std::string m_strTempFile;

@@ -9,7 +9,7 @@ class CMainFrame;
 
 class CPhoneImageApp : public QApplication {
     Q_OBJECT
-public:
+  public:
     CPhoneImageApp(int& argc, char** argv);
     ~CPhoneImageApp() override;
 
@@ -19,6 +19,6 @@ public:
     // Destroys the main frame, which writes its settings back.
     void ExitInstance();
 
-private:
+  private:
     std::unique_ptr<CMainFrame> m_pMainFrame;
 };

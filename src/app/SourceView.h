@@ -15,7 +15,7 @@
 
 class CSourceView : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit CSourceView(QWidget* parent = nullptr);
     ~CSourceView() override;
 
@@ -56,14 +56,14 @@ public:
     void SetRatioLock(bool on) { m_bRatioLock = on; }
     const std::string& PluginFolder() const { return m_strPluginFolder; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
-private:
+  private:
     void FreeSource();
     void FreePhoneImage();
     void AfterNewPicture();

@@ -1,8 +1,8 @@
 // Runs the window tests on the offscreen platform with settings and runtime
 // files in a private temporary folder.
-#include "app/PhoneImageApp.h"
-#include "app/DibClipboard.h"
 #include "AppTestSupport.h"
+#include "app/DibClipboard.h"
+#include "app/PhoneImageApp.h"
 
 #include <QFile>
 
@@ -19,6 +19,17 @@ std::string WriteFixtureBmp(const QTemporaryDir& dir, const char* name, HDIB dib
     return path.toStdString();
 }
 
+namespace {
+// The offscreen platform warns about every top-level size hint; nothing else
+// is hidden.
+QtMessageHandler g_previousHandler = nullptr;
+
+void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.contains(QLatin1String("propagateSizeHints"))) return;
+    if (g_previousHandler) g_previousHandler(type, context, text);
+}
+} // namespace
+
 int main(int argc, char** argv) {
     QTemporaryDir home;
     if (!home.isValid()) return 1;
@@ -32,6 +43,7 @@ int main(int argc, char** argv) {
     ::unsetenv("XDG_CURRENT_DESKTOP");
     ::unsetenv("QT_QPA_PLATFORMTHEME");
 
+    g_previousHandler = qInstallMessageHandler(QuietOffscreen);
     CPhoneImageApp app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

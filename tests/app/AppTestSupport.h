@@ -34,7 +34,8 @@ inline void ClearSettings() {
 }
 
 inline void ProcessEvents() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
 }
 
 // Selects a list row as a user does: the index changes and the handler runs.
@@ -44,7 +45,7 @@ inline void ChooseRow(QComboBox* list, int index) {
 }
 
 class FrameTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ClearSettings();
         ASSERT_TRUE(m_dir.isValid());

@@ -29,9 +29,11 @@ HDIB ThirtySevenColours() {
     h->biBitCount = 8;
     h->biClrUsed = 37;
     RGBQUAD* table = DibColorTable(dib);
-    for (int i = 0; i < 37; ++i) table[i] = RGBQUAD{uint8_t(i), uint8_t(2 * i), uint8_t(3 * i), 0};
+    for (int i = 0; i < 37; ++i)
+        table[i] = RGBQUAD{uint8_t(i), uint8_t(2 * i), uint8_t(3 * i), 0};
     for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) *DibPixelPtrTopDown(dib, x, y) = uint8_t((x + 10 * y) % 37);
+        for (int x = 0; x < kW; ++x)
+            *DibPixelPtrTopDown(dib, x, y) = uint8_t((x + 10 * y) % 37);
     return dib;
 }
 
@@ -63,7 +65,8 @@ TEST(ClipboardTest, ThirtySevenColourPictureRoundTrips) {
     ASSERT_NE(pasted, nullptr);
     EXPECT_EQ(DibBitCount(pasted.get()), 24);
     for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) EXPECT_EQ(Px(pasted.get(), x, y), Expected(x, y));
+        for (int x = 0; x < kW; ++x)
+            EXPECT_EQ(Px(pasted.get(), x, y), Expected(x, y));
 }
 
 TEST(ClipboardTest, PasteTakesFullTableWhenClrUsedIsZeroAndRejectsJunk) {
@@ -79,7 +82,8 @@ TEST(ClipboardTest, PasteTakesFullTableWhenClrUsedIsZeroAndRejectsJunk) {
 
     const QByteArray junk[] = {QByteArray(), QByteArray("BM"), QByteArray(60, 'B'),
                                DibToBmpBytes(full.get()).left(60)};
-    for (const QByteArray& bytes : junk) EXPECT_EQ(DibFromBmpBytes(bytes), nullptr);
+    for (const QByteArray& bytes : junk)
+        EXPECT_EQ(DibFromBmpBytes(bytes), nullptr);
 
     auto* mime = new QMimeData;
     mime->setText(QStringLiteral("text only"));

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
+#include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,15 +30,21 @@
 
 namespace {
 class MainFrameTest : public FrameTest {
-protected:
+  protected:
+    // A drop as the desktop delivers it: the drag enters the frame, which
+    // makes it the drop target, then the drop.
     void Drop(const QStringList& paths) {
-        auto* mime = new QMimeData;
+        QMimeData mime;
         QList<QUrl> urls;
-        for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
-        mime->setUrls(urls);
-        QDropEvent drop(QPointF(200, 200), Qt::CopyAction, mime, Qt::LeftButton, {});
+        for (const QString& p : paths)
+            urls << QUrl::fromLocalFile(p);
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(m_frame.get(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, {});
         QApplication::sendEvent(m_frame.get(), &drop);
-        delete mime;
+        EXPECT_TRUE(drop.isAccepted());
     }
     // Runs `act` on the next modal dialog that appears while `trigger` runs;
     // a safety timer closes anything left open so a missed dialog cannot hang.
@@ -66,13 +73,17 @@ TEST_F(MainFrameTest, EnabledStatesFollowThePhoneImage) {
     const std::vector<int> needPhone = {57603, 32779, 32775, 32776, 32777, 32778, 32786, 32790};
     const std::vector<int> always = {57601, 32791, 32788, 32792, 32780, 32783,
                                      32784, 32785, 32787, 57664, 57665, 32772};
-    for (int id : needPhone) EXPECT_FALSE(m_frame->Action(id)->isEnabled()) << id;
-    for (int id : always) EXPECT_TRUE(m_frame->Action(id)->isEnabled()) << id;
+    for (int id : needPhone)
+        EXPECT_FALSE(m_frame->Action(id)->isEnabled()) << id;
+    for (int id : always)
+        EXPECT_TRUE(m_frame->Action(id)->isEnabled()) << id;
 
-    SetViewSize(400, 300);
-    OpenPicture(100, 80);
-    for (int id : needPhone) EXPECT_TRUE(m_frame->Action(id)->isEnabled()) << id;
-    for (int id : always) EXPECT_TRUE(m_frame->Action(id)->isEnabled()) << id;
+    ASSERT_NO_FATAL_FAILURE(SetViewSize(400, 300));
+    ASSERT_NO_FATAL_FAILURE(OpenPicture(100, 80));
+    for (int id : needPhone)
+        EXPECT_TRUE(m_frame->Action(id)->isEnabled()) << id;
+    for (int id : always)
+        EXPECT_TRUE(m_frame->Action(id)->isEnabled()) << id;
 }
 
 TEST_F(MainFrameTest, CtrlLTogglesTheRatioLockAndCtrlRDoesNothing) {
@@ -88,8 +99,8 @@ TEST_F(MainFrameTest, CtrlLTogglesTheRatioLockAndCtrlRDoesNothing) {
     EXPECT_FALSE(View()->RatioLock());
     EXPECT_FALSE(lock->isChecked());
 
-    SetViewSize(400, 300);
-    OpenPicture(100, 80);
+    ASSERT_NO_FATAL_FAILURE(SetViewSize(400, 300));
+    ASSERT_NO_FATAL_FAILURE(OpenPicture(100, 80));
     QTest::keyClick(m_frame.get(), Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(DibWidth(View()->SourcePicture()), 100);
 }
@@ -103,7 +114,8 @@ TEST_F(MainFrameTest, MenusToolbarAndStatusBarDrawFromTheCommandTable) {
     for (QAction* a : toolbar->actions())
         layout << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
     EXPECT_EQ(layout.join(QLatin1Char(' ')),
-              QStringLiteral("32779 | 57601 57603 32792 32788 | 32772 | 32776 32775 32778 32777 | 32786"));
+              QStringLiteral(
+                  "32779 | 57601 57603 32792 32788 | 32772 | 32776 32775 32778 32777 | 32786"));
     auto* sizeCheck = toolbar->findChild<QToolButton*>(QStringLiteral("32779"));
     ASSERT_NE(sizeCheck, nullptr);
     EXPECT_EQ(sizeCheck->text(), QStringLiteral("ｻｲｽﾞﾁｪｯｸ"));
@@ -122,37 +134,43 @@ TEST_F(MainFrameTest, MenusToolbarAndStatusBarDrawFromTheCommandTable) {
     EXPECT_EQ(message->text(), QStringLiteral("ﾚﾃﾞｨ"));
     for (const char* id : {"59142", "59137", "59138", "59139"})
         EXPECT_NE(m_frame->statusBar()->findChild<QLabel*>(QString::fromLatin1(id)), nullptr) << id;
-    m_frame->Action(ID_FILE_OPEN)->hover();
-    EXPECT_EQ(m_frame->statusBar()->currentMessage(), QStringLiteral("素材となる画像ファイルを開きます"));
+    m_frame->Action(ID_FILE_OPEN)->showStatusText(m_frame.get());
+    EXPECT_EQ(m_frame->statusBar()->currentMessage(),
+              QStringLiteral("素材となる画像ファイルを開きます"));
+    EXPECT_FALSE(message->isVisible());
+    QStatusTipEvent leave{QString()};
+    QApplication::sendEvent(m_frame.get(), &leave);
+    EXPECT_TRUE(message->isVisible());
 }
 
 TEST_F(MainFrameTest, DropOpensTheFirstFileAndIgnoresFolders) {
-    SetViewSize(400, 300);
+    ASSERT_NO_FATAL_FAILURE(SetViewSize(400, 300));
     DibPtr small(CoordinateDib(30, 20)), other(CoordinateDib(50, 40));
     const QString first = QString::fromStdString(WriteFixtureBmp(m_dir, "first.bmp", small.get()));
-    const QString second = QString::fromStdString(WriteFixtureBmp(m_dir, "second.bmp", other.get()));
+    const QString second =
+        QString::fromStdString(WriteFixtureBmp(m_dir, "second.bmp", other.get()));
     const std::string loadPath = m_frame->LoadPath();
 
-    Drop({m_dir.path()});
+    ASSERT_NO_FATAL_FAILURE(Drop({m_dir.path()}));
     EXPECT_EQ(View()->SourcePicture(), nullptr);
 
-    Drop({first, second, second});
+    ASSERT_NO_FATAL_FAILURE(Drop({first, second, second}));
     ASSERT_NE(View()->SourcePicture(), nullptr);
     EXPECT_EQ(DibWidth(View()->SourcePicture()), 30);
     EXPECT_EQ(m_frame->LoadPath(), loadPath);
 
-    Drop({m_dir.path(), second}); // a folder first: the drop is ignored
+    ASSERT_NO_FATAL_FAILURE(Drop({m_dir.path(), second})); // a folder first: ignored
     EXPECT_EQ(DibWidth(View()->SourcePicture()), 30);
 }
 
 TEST_F(MainFrameTest, CopyAndPasteRoundTrip) {
-    SetViewSize(400, 300);
+    ASSERT_NO_FATAL_FAILURE(SetViewSize(400, 300));
     QApplication::clipboard()->clear();
     EXPECT_FALSE(m_frame->OnCmdMsg(ID_COPY_PHONE)); // disabled without a phone image
     m_frame->OnCmdMsg(ID_PASTE_SOURCE);
     EXPECT_EQ(View()->SourcePicture(), nullptr); // empty clipboard: nothing
 
-    OpenPicture(100, 80);
+    ASSERT_NO_FATAL_FAILURE(OpenPicture(100, 80));
     ChooseRow(Panel()->FormatList(), 2); // PNG 最適化 8色: a 4-bit phone image
     const HDIB phone = Panel()->PhoneImage();
     ASSERT_NE(phone, nullptr);
@@ -169,7 +187,8 @@ TEST_F(MainFrameTest, CopyAndPasteRoundTrip) {
     ASSERT_EQ(DibWidth(source), w);
     ASSERT_EQ(DibHeight(source), h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) ASSERT_EQ(Px(source, x, y), Px(expected.get(), x, y));
+        for (int x = 0; x < w; ++x)
+            ASSERT_EQ(Px(source, x, y), Px(expected.get(), x, y));
 
     // Another program's image (no "image/bmp"): taken as well.
     QImage foreign(7, 5, QImage::Format_ARGB32);
@@ -200,7 +219,7 @@ TEST_F(MainFrameTest, OpenDialogListsTypesAndRemembersTheFolder) {
                   QTest::keyClick(name, Qt::Key_Return);
               });
     EXPECT_EQ(title, QStringLiteral("画像ファイルの読み込み"));
-    ASSERT_GE(filters.size(), 6);
+    ASSERT_EQ(filters.size(), 5); // no plug-in in the test folder
     EXPECT_TRUE(filters.first().startsWith(QStringLiteral("対応画像ファイル (*.jpg;*.png;*.bmp)")));
     EXPECT_TRUE(filters[3].startsWith(QStringLiteral("Bitmap (*.bmp)")));
     EXPECT_TRUE(filters.last().startsWith(QStringLiteral("すべてのファイル (*.*)")));
@@ -257,13 +276,13 @@ TEST_F(MainFrameTest, EveryCommandTextHasGlyphs) {
     for (int i = 0; i < kCommandCount; ++i) {
         for (const char* text : {kCommands[i].menuText, kCommands[i].prompt, kCommands[i].tip}) {
             if (!text) continue;
-            QTextLayout layout(QString::fromUtf8(text).remove(QLatin1Char('\t')),
-                               m_frame->font());
+            QTextLayout layout(QString::fromUtf8(text).remove(QLatin1Char('\t')), m_frame->font());
             layout.beginLayout();
             layout.createLine();
             layout.endLayout();
             for (const QGlyphRun& run : layout.glyphRuns())
-                for (quint32 glyph : run.glyphIndexes()) EXPECT_NE(glyph, 0u) << text;
+                for (quint32 glyph : run.glyphIndexes())
+                    EXPECT_NE(glyph, 0u) << text;
         }
     }
 }

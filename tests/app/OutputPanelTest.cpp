@@ -8,7 +8,7 @@
 
 namespace {
 class OutputPanelTest : public FrameTest {
-protected:
+  protected:
     void Drag(QPoint from, QPoint to) {
         QTest::mousePress(View(), Qt::LeftButton, {}, from);
         QTest::mouseMove(View(), to);
@@ -27,14 +27,13 @@ TEST_F(OutputPanelTest, FirstStartShowsTheCustomRowAndTwelveColours) {
 }
 
 TEST_F(OutputPanelTest, ProfileChangeSetsCaptionResetsSelectionAndRebuilds) {
-    SetViewSize(420, 320);
-    OpenPicture(400, 300);
+    ASSERT_NO_FATAL_FAILURE(SetViewSize(420, 320));
+    ASSERT_NO_FATAL_FAILURE(OpenPicture(400, 300));
     View()->SetRatioLock(true);
     Drag({100, 100}, {300, 200});
     ASSERT_NE(View()->Selection(), View()->PictureRect());
     ChooseRow(Panel()->ProfileList(), 22);
-    EXPECT_EQ(m_frame->windowTitle(),
-              QStringLiteral("彩替 Ｑ丸 J-SH05(待受/壁紙)  [120 x 160]"));
+    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("彩替 Ｑ丸 J-SH05(待受/壁紙)  [120 x 160]"));
     EXPECT_EQ(View()->Selection(), View()->PictureRect());
     ASSERT_NE(Panel()->PhoneImage(), nullptr);
     EXPECT_EQ(DibWidth(Panel()->PhoneImage()), 120);
@@ -42,8 +41,8 @@ TEST_F(OutputPanelTest, ProfileChangeSetsCaptionResetsSelectionAndRebuilds) {
 }
 
 TEST_F(OutputPanelTest, FormatSetsThePhoneImageDepth) {
-    SetViewSize(420, 320);
-    OpenPicture(400, 300);
+    ASSERT_NO_FATAL_FAILURE(SetViewSize(420, 320));
+    ASSERT_NO_FATAL_FAILURE(OpenPicture(400, 300));
     const struct {
         int index;
         int bits;
@@ -78,7 +77,8 @@ TEST_F(OutputPanelTest, CustomSizeReplacesAndSelectsRowZero) {
     EXPECT_EQ(Panel()->ProfileList()->itemText(0), QStringLiteral("カスタムサイズ 120x90"));
     EXPECT_EQ(Panel()->Settings().targetWidth, 120);
     EXPECT_EQ(Panel()->Settings().targetHeight, 90);
-    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("彩替 Ｑ丸 カスタムサイズ 120x90  [120 x 90]"));
+    EXPECT_EQ(m_frame->windowTitle(),
+              QStringLiteral("彩替 Ｑ丸 カスタムサイズ 120x90  [120 x 90]"));
 }
 
 // The red frame marks the target inside the handset's screen; the phone image
@@ -87,8 +87,8 @@ TEST_F(OutputPanelTest, PreviewDrawsTargetFrameAndCentredPhoneImage) {
     ASSERT_NE(g_hPhoneBackdrop, nullptr);
     EXPECT_EQ(DibWidth(g_hPhoneBackdrop), kPhoneBackdropWidth);
     EXPECT_EQ(DibHeight(g_hPhoneBackdrop), kPhoneBackdropHeight);
-    SetViewSize(420, 320);
     ChooseRow(Panel()->ProfileList(), 16); // 96 x 130
+    ASSERT_GE(Panel()->Preview()->contentsRect().height(), kPhoneBackdropHeight);
     const QPoint o = Panel()->Preview()->BackdropOrigin();
     QImage shot = Panel()->Preview()->grab().toImage();
     const QColor red(255, 0, 0);
@@ -98,14 +98,16 @@ TEST_F(OutputPanelTest, PreviewDrawsTargetFrameAndCentredPhoneImage) {
 
     // Lock off and a wide selection: a 96 x 48 image at (46, 176).
     ChooseRow(Panel()->FormatList(), 10);
-    OpenPicture(400, 300);
+    ASSERT_NO_FATAL_FAILURE(SetViewSize(420, 320));
+    ASSERT_NO_FATAL_FAILURE(OpenPicture(400, 300));
     View()->SetRatioLock(false);
     Drag({100, 100}, {300, 200});
     ASSERT_EQ(DibHeight(Panel()->PhoneImage()), 48);
+    ASSERT_NO_FATAL_FAILURE(SetViewSize(420, 600)); // room for the whole handset again
     shot = Panel()->Preview()->grab().toImage();
     const uint32_t first = Px(Panel()->PhoneImage(), 0, 0);
     EXPECT_EQ(shot.pixelColor(o + QPoint(46, 176)).rgb() & 0xFFFFFF, first);
-    EXPECT_EQ(shot.pixelColor(o + QPoint(46, 135)), red); // frame still shows above
+    EXPECT_EQ(shot.pixelColor(o + QPoint(46, 135)), red); // the frame shows above it
 
     // A target taller than the screen spills over: 120 x 160 starts at (34, 120).
     ChooseRow(Panel()->ProfileList(), 22);
@@ -120,8 +122,8 @@ TEST_F(OutputPanelTest, WritesByExtensionAndMeasuresIntoItsTemporaryFile) {
     EXPECT_NE(temp.find("~kt"), std::string::npos);
     EXPECT_EQ(Panel()->MeasurePhoneImage(), 0); // no phone image yet
 
-    SetViewSize(400, 300);
-    OpenPicture(100, 80);
+    ASSERT_NO_FATAL_FAILURE(SetViewSize(400, 300));
+    ASSERT_NO_FATAL_FAILURE(OpenPicture(100, 80));
     const long bytes = Panel()->MeasurePhoneImage();
     EXPECT_GT(bytes, 0);
     EXPECT_EQ(QFileInfo(QString::fromStdString(temp)).size(), bytes);

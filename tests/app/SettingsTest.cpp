@@ -7,7 +7,7 @@
 
 namespace {
 class SettingsTest : public FrameTest {
-protected:
+  protected:
     static QVariant Stored(const char* key) {
         QSettings settings(QStringLiteral("KURU"), QStringLiteral("彩替 Ｑ丸"));
         return settings.value(QStringLiteral("SETTING/") + QString::fromLatin1(key));
@@ -28,7 +28,8 @@ TEST_F(SettingsTest, FirstStartUsesDefaultsAndWritesSevenValuesAtExit) {
     m_frame.reset();
     const char* keys[] = {"CUSTSIZE_WIDTH", "CUSTSIZE_HEIGHT", "SELECT_PROFILE", "SELECT_FFORMAT",
                           "LOAD_PATH",      "SAVE_PATH",       "HV_LOCK"};
-    for (const char* key : keys) EXPECT_TRUE(Stored(key).isValid()) << key;
+    for (const char* key : keys)
+        EXPECT_TRUE(Stored(key).isValid()) << key;
     EXPECT_EQ(Stored("SELECT_FFORMAT").toInt(), 3);
     QSettings settings(QStringLiteral("KURU"), QStringLiteral("彩替 Ｑ丸"));
     EXPECT_TRUE(settings.childGroups().contains(QStringLiteral("SETTING")));

@@ -12,14 +12,14 @@ struct LayoutCase {
 };
 
 class SourceViewTest : public FrameTest {
-protected:
+  protected:
     // A 400 x 300 picture fills the 400 x 300 box of a 420 x 320 view at
     // scale 1: picture rectangle (10, 10)-(410, 310). Target 96 x 130.
     void SetUpDragScene(bool lock) {
-        SetViewSize(420, 320);
+        ASSERT_NO_FATAL_FAILURE(SetViewSize(420, 320));
         ChooseRow(Panel()->ProfileList(), 16); // J-SH04(壁紙), 96 x 130
         View()->SetRatioLock(lock);
-        OpenPicture(400, 300);
+        ASSERT_NO_FATAL_FAILURE(OpenPicture(400, 300));
         ASSERT_EQ(View()->PictureRect(), (RECT{10, 10, 410, 310}));
     }
     void Drag(QPoint from, QPoint to) {
@@ -36,10 +36,10 @@ TEST_F(SourceViewTest, LaysPicturesOutCentredOrFitted) {
         {760, 280, {10, 80, 390, 220}, 0.5},  // wider: fitted to the width
         {380, 100, {10, 100, 390, 200}, 1.0}, // exactly as wide as the box: fit rule
     };
-    SetViewSize(400, 300);
+    ASSERT_NO_FATAL_FAILURE(SetViewSize(400, 300));
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pictureWidth << " x " << c.pictureHeight);
-        OpenPicture(c.pictureWidth, c.pictureHeight);
+        ASSERT_NO_FATAL_FAILURE(OpenPicture(c.pictureWidth, c.pictureHeight));
         EXPECT_EQ(View()->PictureRect(), c.expected);
         EXPECT_DOUBLE_EQ(View()->DisplayScale(), c.scale);
         EXPECT_EQ(View()->Selection(), c.expected);
@@ -47,7 +47,7 @@ TEST_F(SourceViewTest, LaysPicturesOutCentredOrFitted) {
 }
 
 TEST_F(SourceViewTest, DragWithLockKeepsTheStartCornerAndTargetSize) {
-    SetUpDragScene(true);
+    ASSERT_NO_FATAL_FAILURE(SetUpDragScene(true));
     Drag({100, 100}, {300, 200});
     EXPECT_EQ(View()->Selection(), (RECT{100, 100, 173, 200}));
     ASSERT_NE(Panel()->PhoneImage(), nullptr);
@@ -60,7 +60,7 @@ TEST_F(SourceViewTest, DragWithLockKeepsTheStartCornerAndTargetSize) {
 }
 
 TEST_F(SourceViewTest, DragWithoutLockKeepsTheSelectionRatio) {
-    SetUpDragScene(false);
+    ASSERT_NO_FATAL_FAILURE(SetUpDragScene(false));
     ChooseRow(Panel()->FormatList(), 10); // PNG FullColor keeps the pixels as they are
     Drag({100, 100}, {300, 200});
     EXPECT_EQ(View()->Selection(), (RECT{100, 100, 300, 200}));
@@ -74,13 +74,13 @@ TEST_F(SourceViewTest, DragWithoutLockKeepsTheSelectionRatio) {
 }
 
 TEST_F(SourceViewTest, DragLeavingTheViewIsClippedToThePicture) {
-    SetUpDragScene(false);
+    ASSERT_NO_FATAL_FAILURE(SetUpDragScene(false));
     Drag({300, 200}, {600, -50});
     EXPECT_EQ(View()->Selection(), (RECT{300, 10, 410, 200}));
 }
 
 TEST_F(SourceViewTest, ClickWithoutDragLeavesThePhoneImage) {
-    SetUpDragScene(false);
+    ASSERT_NO_FATAL_FAILURE(SetUpDragScene(false));
     const HDIB before = Panel()->PhoneImage();
     ASSERT_NE(before, nullptr);
     QTest::mouseClick(View(), Qt::LeftButton, {}, QPoint(200, 200));
@@ -92,17 +92,17 @@ TEST_F(SourceViewTest, ClickWithoutDragLeavesThePhoneImage) {
 }
 
 TEST_F(SourceViewTest, ResizeResetsTheSelectionWithoutRebuilding) {
-    SetUpDragScene(false);
+    ASSERT_NO_FATAL_FAILURE(SetUpDragScene(false));
     Drag({100, 100}, {300, 200});
     const HDIB phone = Panel()->PhoneImage();
-    SetViewSize(520, 420);
+    ASSERT_NO_FATAL_FAILURE(SetViewSize(520, 420));
     EXPECT_EQ(View()->Selection(), View()->PictureRect());
     EXPECT_EQ(Panel()->PhoneImage(), phone);
 }
 
 TEST_F(SourceViewTest, FailedOpenLeavesTheViewEmptyAndKeepsThePhoneImage) {
-    SetViewSize(400, 300);
-    OpenPicture(100, 80);
+    ASSERT_NO_FATAL_FAILURE(SetViewSize(400, 300));
+    ASSERT_NO_FATAL_FAILURE(OpenPicture(100, 80));
     const HDIB phone = Panel()->PhoneImage();
     ASSERT_NE(phone, nullptr);
     const std::string bad = m_dir.filePath(QStringLiteral("broken.bmp")).toStdString();
@@ -120,7 +120,7 @@ TEST_F(SourceViewTest, FailedOpenLeavesTheViewEmptyAndKeepsThePhoneImage) {
 }
 
 TEST_F(SourceViewTest, SetPictureWidensToTwentyFourBits) {
-    SetViewSize(400, 300);
+    ASSERT_NO_FATAL_FAILURE(SetViewSize(400, 300));
     HDIB eight = CreateDib(8, 20, 10);
     ASSERT_NE(eight, nullptr);
     EXPECT_TRUE(View()->SetPicture(eight));
@@ -130,7 +130,7 @@ TEST_F(SourceViewTest, SetPictureWidensToTwentyFourBits) {
 }
 
 TEST_F(SourceViewTest, PaintShowsPictureAndRedSelectionFrame) {
-    SetViewSize(400, 300);
+    ASSERT_NO_FATAL_FAILURE(SetViewSize(400, 300));
     OpenPicture(100, 80); // drawn at (150, 110)-(250, 190), 1:1
     const QImage shot = View()->grab().toImage();
     EXPECT_EQ(shot.pixelColor(5, 5), QColor(Qt::black));
@@ -141,8 +141,8 @@ TEST_F(SourceViewTest, PaintShowsPictureAndRedSelectionFrame) {
 }
 
 TEST_F(SourceViewTest, RotationTurnsTheSourceAndRebuilds) {
-    SetViewSize(400, 300);
-    OpenPicture(100, 80);
+    ASSERT_NO_FATAL_FAILURE(SetViewSize(400, 300));
+    ASSERT_NO_FATAL_FAILURE(OpenPicture(100, 80));
     const struct {
         int id, width, height;
     } cases[] = {{ID_ROTATE_CW, 80, 100},

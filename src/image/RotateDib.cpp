@@ -1,6 +1,24 @@
 #include "image/RotateDib.h"
 
+#include <algorithm>
 #include <cstring>
+
+namespace {
+
+// Turns walk the source column-wise; square tiles keep both pictures' rows
+// in cache, which matters for camera-sized pictures.
+constexpr int kTile = 64;
+
+struct Plane {
+    uint8_t* bits;
+    int64_t stride;
+    int height;
+    uint8_t* At(int x, int y, int n) const {
+        return bits + int64_t(height - 1 - y) * stride + int64_t(x) * n;
+    }
+};
+
+} // namespace
 
 HDIB RotateDib(int code, HDIB p) {
     if (!p) return nullptr;
@@ -12,34 +30,35 @@ HDIB RotateDib(int code, HDIB p) {
     if (!r) return nullptr;
     const int n = b / 8;
     const int rw = DibWidth(r), rh = DibHeight(r);
-    const int64_t ps = DibStride(w, b), rs = DibStride(rw, b);
-    uint8_t* const pb = DibBits(p);
-    uint8_t* const rb = DibBits(r);
-    // Top-down (x, y) of either picture lives at memory row height - 1 - y.
-    auto at = [](uint8_t* bits, int64_t stride, int height, int n, int x, int y) {
-        return bits + int64_t(height - 1 - y) * stride + int64_t(x) * n;
-    };
+    const Plane src{DibBits(p), DibStride(w, b), h};
+    const Plane dst{DibBits(r), DibStride(rw, b), rh};
 
     if (k == 4) {
         for (int y = 0; y < rh; ++y)
-            std::memcpy(rb + int64_t(rh - 1 - y) * rs, pb + int64_t(y) * ps, size_t(rs));
+            std::memcpy(dst.At(0, y, n), src.At(0, h - 1 - y, n), size_t(dst.stride));
         return r;
     }
-    for (int y = 0; y < rh; ++y) {
-        uint8_t* d = at(rb, rs, rh, n, 0, y);
-        for (int x = 0; x < rw; ++x, d += n) {
-            int sx, sy;
-            if (k == 1) {
-                sx = y;
-                sy = h - 1 - x;
-            } else if (k == 3) {
-                sx = w - 1 - y;
-                sy = x;
-            } else {
-                sx = w - 1 - x;
-                sy = y;
+    if (k == 5) {
+        for (int y = 0; y < rh; ++y) {
+            uint8_t* d = dst.At(0, y, n);
+            const uint8_t* s = src.At(w - 1, y, n);
+            for (int x = 0; x < rw; ++x, d += n, s -= n)
+                std::memcpy(d, s, size_t(n));
+        }
+        return r;
+    }
+    // k = 1: R(X, Y) = P(Y, H - 1 - X); k = 3: R(X, Y) = P(W - 1 - Y, X).
+    for (int ty = 0; ty < rh; ty += kTile) {
+        const int yEnd = std::min(rh, ty + kTile);
+        for (int tx = 0; tx < rw; tx += kTile) {
+            const int xEnd = std::min(rw, tx + kTile);
+            for (int y = ty; y < yEnd; ++y) {
+                uint8_t* d = dst.At(tx, y, n);
+                for (int x = tx; x < xEnd; ++x, d += n) {
+                    const uint8_t* s = k == 1 ? src.At(y, h - 1 - x, n) : src.At(w - 1 - y, x, n);
+                    std::memcpy(d, s, size_t(n));
+                }
             }
-            std::memcpy(d, at(pb, ps, h, n, sx, sy), size_t(n));
         }
     }
     return r;

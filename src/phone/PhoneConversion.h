@@ -21,7 +21,16 @@ struct SourceLayout {
     bool ratioLock = false;
 };
 
-// Builds the phone image: resampled, greyed and colour-reduced as the settings
-// say. Returns a new picture owned by the caller, or null when nothing can be
-// built (no source, an empty selection, or an output side that would be 0).
+// Builds the phone image: the selection resampled to the target size (kept
+// in the selection's ratio when the lock is off), greyed for OF_GRAY and
+// reduced to the web-safe or an optimised palette as the flags and colour
+// count say. A grey or reduction step that cannot be made leaves the image of
+// the step before. Returns a new picture owned by the caller; `layout.source`
+// is only read.
+//
+// Null when nothing can be built: no source, an empty selection (a click
+// without a drag), a selection outside the picture, or an output side that
+// would truncate to 0 (a 1000 x 1 strip into 96 x 130 with the lock off).
+// The caller then keeps the phone image it had, as it does when there is no
+// source; null also comes back when memory for the blank image runs out.
 HDIB MakePhoneImage(const SourceLayout& layout, const OutputSettings& settings);

@@ -1,0 +1,66 @@
+// What every shipped plug-in needs around its decoder: reading the input,
+// answering GetPluginInfo, and handing a 24-bit picture to the host.
+#pragma once
+
+#include "plugins/SusiePluginApi.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace spi {
+
+// No picture a plug-in hands over may have more pixel bytes than this, and no
+// input file larger than kMaxInputBytes is read.
+constexpr uint64_t kMaxPictureBytes = uint64_t(1) << 30;
+constexpr uint64_t kMaxInputBytes = uint64_t(1) << 29;
+
+// The bytes a call is about: a file from an offset, or a block in memory.
+struct Input {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    std::vector<uint8_t> owned;
+};
+// False when the file cannot be read, the offset lies outside it, or the
+// input is too large.
+bool LoadInput(const char* buf, long len, unsigned flag, Input& in);
+
+// GetPluginInfo over a fixed table: texts[0] the version, texts[1] the about
+// line, then pattern and description of each format.
+int AnswerInfo(int infono, char* buf, int buflen, const char* const* texts, int count);
+
+// A 24-bit bottom-up picture being handed to the host.
+class Picture24 {
+  public:
+    // Allocates both blocks; ok() is false when the size is refused or memory
+    // is short.
+    Picture24(int width, int height);
+    ~Picture24();
+    bool ok() const { return m_info && m_bits; }
+    // Row y counted from the top; 3 bytes blue, green, red per pixel.
+    uint8_t* Row(int y) const;
+    void Fill(uint8_t r, uint8_t g, uint8_t b);
+    // Gives both blocks to the host; the object no longer owns them.
+    int HandOver(HLOCAL* phInfo, HLOCAL* phBits);
+
+  private:
+    int m_width, m_height;
+    size_t m_stride = 0;
+    HLOCAL m_info = nullptr;
+    HLOCAL m_bits = nullptr;
+};
+
+// True when a picture of this size may be made.
+bool AcceptableSize(int64_t width, int64_t height);
+
+// Fills the picture information of a 24-bit picture.
+void FillInfo(SusiePictureInfo* info, int width, int height);
+
+// Asks the callback whether to go on (num of denom done): false to stop.
+bool Progress(SPI_PROGRESS callback, int num, int denom, intptr_t data);
+
+// Red, green, blue over white with alpha a (not premultiplied).
+inline uint8_t OverWhite(unsigned c, unsigned a) {
+    return uint8_t((c * a + 255u * (255u - a) + 127u) / 255u);
+}
+
+} // namespace spi

@@ -1,0 +1,100 @@
+#include "app/dialogs/CFilterDlg.h"
+
+#include "app/dialogs/CReleaseSlider.h"
+#include "image/FilterDib.h"
+#include "image/PixelFilters.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+CReleaseSlider* MakeSlider(const char* id, int limit, QWidget* parent) {
+    auto* slider = new CReleaseSlider(parent);
+    slider->setObjectName(QString::fromLatin1(id));
+    slider->setRange(-limit, limit);
+    slider->setSingleStep(1);
+    slider->setPageStep(10);
+    // Ticks fall on multiples of the interval from the minimum: both ends and 0.
+    slider->setTickPosition(QSlider::TicksBelow);
+    slider->setTickInterval(limit);
+    slider->setValue(0);
+    slider->setMinimumWidth(220);
+    return slider;
+}
+
+QLabel* MakeLabel(const char* id, const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(id));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+CFilterDlg::CFilterDlg(QWidget* parent)
+    : QDialog(parent), m_brightness(MakeSlider("1008", 255, this)),
+      m_contrast(MakeSlider("1010", 100, this)) {
+    setWindowTitle(QStringLiteral("フィルタリング処理"));
+    connect(m_brightness, &CReleaseSlider::mouseReleased, this, &CFilterDlg::OnSliderReleased);
+    connect(m_contrast, &CReleaseSlider::mouseReleased, this, &CFilterDlg::OnSliderReleased);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(MakeLabel("1009", QStringLiteral("明るさ："), this), 0, 0);
+    grid->addWidget(m_brightness, 0, 1);
+    grid->addWidget(MakeLabel("1011", QStringLiteral("コントラスト："), this), 1, 0);
+    grid->addWidget(m_contrast, 1, 1);
+
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("1"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+    cancel->setObjectName(QStringLiteral("2"));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(line);
+    layout->addLayout(buttons);
+    setTabOrder(m_brightness, m_contrast);
+    setTabOrder(m_contrast, ok);
+    setTabOrder(ok, cancel);
+    m_brightness->setFocus();
+}
+
+int32_t CFilterDlg::Parameter() const {
+    return BrightnessContrastParam(m_brightness->value(), m_contrast->value());
+}
+
+void CFilterDlg::OnSliderReleased() {
+    const int32_t param = Parameter();
+    WaitCursor wait;
+    // Always from the unfiltered picture, so repeated releases never pile up.
+    HDIB filtered = FilterDib(m_hUnfiltered, nullptr, BrightnessContrastPixel, param);
+    if (filtered) {
+        // The view must let go of the old copy before it is freed.
+        if (m_pView) m_pView->setSourcePicture(filtered);
+        if (m_hFiltered) FreeDib(m_hFiltered);
+        m_hFiltered = filtered;
+    }
+    if (m_pView) m_pView->rebuildPhoneImage();
+}

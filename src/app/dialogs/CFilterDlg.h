@@ -1,0 +1,34 @@
+// "フィルタリング処理": brightness and contrast of the source picture on two
+// sliders. Each mouse release on a slider filters the unfiltered picture
+// afresh and shows the result in the source view and the phone preview.
+//
+// The dialog frees only filtered copies it replaces; the last one and the
+// unfiltered picture are settled by its opener (RunBrightnessContrast).
+#pragma once
+
+#include "app/dialogs/FilterViewAccess.h"
+
+#include <QDialog>
+
+#include <cstdint>
+
+class CReleaseSlider;
+
+class CFilterDlg : public QDialog {
+    Q_OBJECT
+  public:
+    explicit CFilterDlg(QWidget* parent = nullptr);
+
+    const FilterViewAccess* m_pView = nullptr; // set by the opener
+    HDIB m_hUnfiltered = nullptr;              // set by the opener; every filtering starts from it
+    HDIB m_hFiltered = nullptr;                // the latest filtered copy, shown by the view
+
+    // Brightness in the high 16 bits, contrast in the low 16 bits.
+    int32_t Parameter() const;
+    // What a mouse release on a slider does.
+    void OnSliderReleased();
+
+  private:
+    CReleaseSlider* m_brightness;
+    CReleaseSlider* m_contrast;
+};

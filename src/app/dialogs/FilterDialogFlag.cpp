@@ -1,0 +1,3 @@
+#include "app/dialogs/FilterDialogFlag.h"
+
+bool g_bFilterDialogOpen = false;

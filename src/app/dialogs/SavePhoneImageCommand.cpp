@@ -1,0 +1,61 @@
+#include "app/dialogs/SavePhoneImageCommand.h"
+
+#include "app/dialogs/AppCaption.h"
+#include "phone/PhoneProfiles.h"
+#include "phone/SizeCheck.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+// Qt separates a filter's patterns with blanks: "*.jpg;*.jpeg" would be one
+// pattern that lists no file at all. "*" rather than "*.*" lists names
+// without a dot too, and keeps the dialog from turning a typed "a.png" into
+// "a.*" when this filter is picked.
+const QString kPngFilter = QStringLiteral("PNG (*.png)");
+const QString kJpegFilter = QStringLiteral("JPEG (*.jpg *.jpeg)");
+const QString kAllFilter = QStringLiteral("すべてのファイル (*)");
+
+QString SuffixForFilter(const QString& filter) {
+    return filter == kJpegFilter ? QStringLiteral("jpg") : QStringLiteral("png");
+}
+
+bool ConfirmReplace(QWidget* parent, const std::string& path) {
+    const QString text = QStringLiteral("%1 は既に存在します。\n上書きしますか?")
+                             .arg(QDir::toNativeSeparators(QString::fromStdString(path)));
+    return QMessageBox::warning(parent, AppCaption(), text, QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No) == QMessageBox::Yes;
+}
+
+} // namespace
+
+int SavePhoneImageAs(QWidget* parent, std::string* savePath, HDIB phoneImage, uint16_t formatKind,
+                     int jpegQuality) {
+    const QString folder = savePath->empty() ? QDir::homePath() : QString::fromStdString(*savePath);
+    QFileDialog dlg(parent, QStringLiteral("画像ファイルの書き込み"), folder);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setNameFilters({kPngFilter, kJpegFilter, kAllFilter});
+    const QString first = (formatKind & OF_KIND_MASK) == OF_KIND_JPEG ? kJpegFilter : kPngFilter;
+    dlg.selectNameFilter(first);
+    // Where the dialog supports it, it appends the extension itself, so its
+    // own overwrite prompt sees the final name.
+    dlg.setDefaultSuffix(SuffixForFilter(first));
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString& filter) {
+        dlg.setDefaultSuffix(SuffixForFilter(filter));
+    });
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return 0;
+
+    std::string path = dlg.selectedFiles().first().toStdString();
+    if (GetExtensionPart(path).empty()) {
+        // A dialog that ignored the default suffix asked about the bare name
+        // only; ask again for the name that will really be written.
+        path += dlg.selectedNameFilter() == kJpegFilter ? ".jpg" : ".png";
+        if (FileExists(path) && !ConfirmReplace(parent, path)) return 0;
+    }
+    *savePath = GetFolderPart(path);
+    return WritePhoneImage(path, phoneImage, jpegQuality);
+}

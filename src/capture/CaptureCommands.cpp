@@ -1,0 +1,28 @@
+#include "capture/CaptureCommands.h"
+
+#include "capture/CScreenCapture.h"
+
+#include <QWidget>
+
+CScreenCapture* OpenScreenCapture(QObject* mainFrame) {
+    if (g_pScreenCapture) return nullptr;
+    return new CScreenCapture(mainFrame, WM_CAPTURE_DONE);
+}
+
+void CloseScreenCapture() {
+    // The frame clears g_pScreenCapture in its destructor.
+    delete g_pScreenCapture;
+}
+
+HDIB HandleCaptureDone(bool filterDialogOpen, const CScreenCapture* frame) {
+    if (filterDialogOpen) return nullptr;
+    BITMAP bitmap;
+    if (!frame || !frame->GetCaptureBitmap(bitmap)) return nullptr;
+    return DibFromBitmap(bitmap);
+}
+
+void RestoreMinimizedWindow(QWidget* window) {
+    if (!window || !window->isMinimized()) return;
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->show();
+}

@@ -1,0 +1,8 @@
+// The event the capture frame posts to the main frame after each capture.
+#pragma once
+
+#include <QEvent>
+
+// Carries no data: the receiver reads the picture from g_pScreenCapture.
+// Posted, never sent, so it is handled after the capture handler returns.
+inline constexpr QEvent::Type WM_CAPTURE_DONE = QEvent::Type(QEvent::User + 200);

@@ -1,0 +1,56 @@
+#include "mail/MimeCoder.h"
+#include "mail/MimePartWriter.h"
+#include "platform/Paths.h"
+
+#include <memory>
+#include <new>
+
+void SplitFileName(const std::string& path, std::string& base, std::string& extension) {
+    std::string folder = GetFolderPart(path);
+    std::string name = path.substr(folder.size());
+    extension = GetExtensionPart(name);
+    base = name.substr(0, name.size() - extension.size());
+}
+
+std::string CFilePartWriter::BuildHeader(const std::string& content, const std::string&) {
+    std::string base, extension;
+    SplitFileName(content, base, extension);
+    return "Content-Type: " + GetContentType() + "; file=" + base + extension +
+           "\r\nContent-Transfer-Encoding: base64\r\n"
+           "Content-Disposition: attachment; filename=" +
+           base + extension + "\r\n\r\n";
+}
+
+bool CFilePartWriter::AppendPart(const std::string& content, const std::string& parameter,
+                                 std::string& target) {
+    if (content.empty()) return false;
+    std::FILE* file = std::fopen(content.c_str(), "rb");
+    if (!file) return false;
+    target += BuildHeader(content, parameter);
+    EncodeFile(file, target);
+    std::fclose(file);
+    return true;
+}
+
+void CFilePartWriter::EncodeFile(std::FILE* file, std::string& target) {
+    std::unique_ptr<CMimeCoder> coder(new (std::nothrow) CBase64Coder);
+    if (!coder) return;
+    // 54 bytes make exactly one 72-character line.
+    unsigned char block[54];
+    for (;;) {
+        size_t got = std::fread(block, 1, sizeof block, file);
+        if (got < sizeof block && std::ferror(file)) break;
+        target += coder->Encode(block, got);
+        target += "\r\n";
+        if (got < sizeof block) break;
+    }
+    target += "\r\n";
+}
+
+std::string CImagePartWriter::BuildHeader(const std::string& content, const std::string&) {
+    std::string base, extension;
+    SplitFileName(content, base, extension);
+    const char* subtype = m_nType == kMimePng ? "png" : m_nType == kMimeGif ? "gif" : "jpeg";
+    return std::string("Content-Type: image/") + subtype + ";name=\"" + base + "." + subtype +
+           "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+}

@@ -1,0 +1,65 @@
+// A mail as header block plus body, with its To, Cc and Bcc lists. All texts
+// are byte strings in the mail's own encoding (Shift_JIS for this system);
+// lengths count bytes and every line end written here is CRLF.
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct MailRecipient {
+    std::string address;
+    std::string name; // may be empty
+};
+
+// 0 To, 1 Cc, 2 Bcc.
+using RecipientKind = int;
+
+class CMailMessage {
+  public:
+    CMailMessage();
+    virtual ~CMailMessage() = default;
+
+    // Appends to the list of that kind; other kinds store nothing. Always true.
+    bool AddRecipient(const std::string& address, const std::string& name, RecipientKind kind);
+    // Parses "name<address>;address;..." and adds each entry. False at the first
+    // "<" without a later ">": the entries before it stay added.
+    bool AddMultipleRecipients(const std::string& text, RecipientKind kind);
+    int GetRecipientCount(RecipientKind kind) const;
+    bool GetRecipient(std::string& address, std::string& name, int index, RecipientKind kind) const;
+
+    // Builds m_strHeader and turns m_strBody into the whole body. Once per message.
+    void FormatMessage();
+
+    virtual void PrepareHeader();
+    virtual void PrepareBody();
+    virtual void EndHeader();
+    virtual void StartHeader();
+    virtual void AddHeaderLine(const std::string& line);
+
+    std::string m_strFrom;
+    std::string m_strSubject;
+    std::string m_strMailer;
+    std::string m_strHeader;
+    std::time_t m_tDate = 0;
+    std::string m_strBody;
+    int m_nWrapLength;
+    // Where the Date line takes its time from; tests fix it.
+    std::function<std::time_t()> m_fnClock;
+
+  protected:
+    const std::vector<MailRecipient>* List(RecipientKind kind) const;
+    std::vector<MailRecipient>* List(RecipientKind kind);
+    // "name<address>" entries joined by ",".
+    std::string RecipientForm(RecipientKind kind) const;
+
+  private:
+    std::vector<MailRecipient> m_to, m_cc, m_bcc;
+};
+
+// The Date line's value: strftime "%a, %d %b %y %H:%M:%S %Z" of the local time,
+// in the C locale whatever the process locale is.
+std::string FormatMailDate(std::time_t when);
+// Appends CRLF unless the text already ends with one.
+void EnsureTrailingCrlf(std::string& text);

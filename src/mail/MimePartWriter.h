@@ -1,0 +1,69 @@
+// Writers that turn one queued MIME part into text: the header lines of the
+// part, an empty line, then its content.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Part type codes of CMimeMessage::AddMimePart.
+enum MimePartType {
+    kMimeText = 0,
+    kMimeOctetStream = 1,
+    kMimeJpeg = 2,
+    kMimePng = 3,
+    kMimeGif = 4,
+};
+
+class CMimePartWriter {
+  public:
+    explicit CMimePartWriter(int type) : m_nType(type) {}
+    virtual ~CMimePartWriter() = default;
+    // Appends the part's header and encoded content to target.
+    virtual bool AppendPart(const std::string& content, const std::string& parameter,
+                            std::string& target) = 0;
+    virtual std::string GetContentType() const = 0;
+    // The part's header lines including the empty line after them.
+    virtual std::string BuildHeader(const std::string& content, const std::string& parameter) = 0;
+    bool QueryType(int type) const { return type == m_nType; }
+
+  protected:
+    int m_nType;
+};
+
+// text/plain, 7Bit, wrapped at spaces.
+class CTextPartWriter : public CMimePartWriter {
+  public:
+    CTextPartWriter(int type, int wrapLength) : CMimePartWriter(type), m_nWrapLength(wrapLength) {}
+    bool AppendPart(const std::string& content, const std::string& parameter,
+                    std::string& target) override;
+    std::string GetContentType() const override { return "text/plain"; }
+    std::string BuildHeader(const std::string& content, const std::string& parameter) override;
+    // Breaks lines longer than the wrap length at spaces; words are never split.
+    std::string WrapText(const std::string& text) const;
+
+  private:
+    int m_nWrapLength;
+};
+
+// A file as application/octet-stream in base64, offered as an attachment.
+class CFilePartWriter : public CMimePartWriter {
+  public:
+    explicit CFilePartWriter(int type) : CMimePartWriter(type) {}
+    // The content is the file's path. False, appending nothing, when it cannot be read.
+    bool AppendPart(const std::string& content, const std::string& parameter,
+                    std::string& target) override;
+    std::string GetContentType() const override { return "application/octet-stream"; }
+    std::string BuildHeader(const std::string& content, const std::string& parameter) override;
+    // Appends the file's bytes as base64 lines of 72 characters, then an empty line.
+    virtual void EncodeFile(std::FILE* file, std::string& target);
+};
+
+// A picture file as image/jpeg, image/png or image/gif in base64.
+class CImagePartWriter : public CFilePartWriter {
+  public:
+    explicit CImagePartWriter(int type) : CFilePartWriter(type) {}
+    std::string BuildHeader(const std::string& content, const std::string& parameter) override;
+};
+
+// Splits a path's file name into base name and extension (with its dot, or "").
+void SplitFileName(const std::string& path, std::string& base, std::string& extension);

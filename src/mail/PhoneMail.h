@@ -1,0 +1,70 @@
+// The whole mail flow that needs no window: the mail form's checks, the one
+// message this system sends (a text and one picture attachment), and sending
+// it. The mail dialog and the command line both go through these functions.
+#pragma once
+
+#include "mail/MimeMessage.h"
+#include "platform/Socket.h"
+
+#include <ctime>
+#include <functional>
+#include <string>
+
+// Shown when the server accepted the mail.
+extern const char* const kMailSentText;
+
+// The mail form's fields as typed (UTF-8).
+struct MailFormFields {
+    std::string to;
+    std::string body;
+    std::string smtpServer;
+    std::string from;
+    std::string imageFile;        // a file the user chose
+    std::string currentImagePath; // the phone image's temporary file, "" when none
+    bool sendCurrentImage = false;
+};
+
+// The form's checks in order: the message of the first that fails, or "".
+std::string CheckMailForm(const MailFormFields& form);
+// The file that goes out: the phone image when chosen, else the chosen file.
+std::string MailAttachmentPath(const MailFormFields& form);
+// Part type for a file by its extension: gif, png, jpg/jpeg, or octet-stream
+// for any other extension and for none.
+int MailPartTypeFor(const std::string& path);
+
+// One mail to send. Texts are UTF-8 as typed; the body may use any line ends.
+struct PhoneMailRequest {
+    std::string to; // "name<address>;address;..."
+    std::string from;
+    std::string body;
+    std::string smtpServer;
+    unsigned port = 25;
+    std::string attachmentPath;
+    // Time for the Date line; empty means now.
+    std::function<std::time_t()> clock;
+};
+
+// English error text when a typed text could inject command or header lines
+// (a CR, LF or NUL in an address, the server name or the attachment's name), or "".
+std::string CheckMailRequestSafe(const PhoneMailRequest& request);
+// Fills an unformatted message exactly as it is sent.
+void FillPhoneMail(const PhoneMailRequest& request, CMimeMessage& message);
+// The formatted message (header block and body) as it goes out before the
+// transfer's dot-stuffing.
+std::string ComposePhoneMail(const PhoneMailRequest& request);
+
+struct MailSendResult {
+    bool accepted = false; // the server took the mail
+    std::string text;      // kMailSentText or the failure's text
+};
+
+struct SmtpWaitOptions {
+    int timeoutMs = 60000;
+    CBlockingSocket::PumpCallback pump; // called while waiting, may be empty
+};
+
+// Checks, builds, connects, sends, and says goodbye; never throws.
+MailSendResult SendPhoneMail(const PhoneMailRequest& request, const SmtpWaitOptions& wait = {});
+
+// "host", "host:port" or "[v6 address]:port"; false for an empty host or a bad port.
+bool SplitServerAndPort(const std::string& text, std::string& host, unsigned& port);

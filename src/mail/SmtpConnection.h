@@ -1,0 +1,57 @@
+// Plain SMTP (HELO, MAIL, RCPT, DATA, QUIT; no extensions) over a blocking
+// socket that pumps the caller's events while it waits. Results are bool plus
+// a last-error text in English that callers show unchanged.
+#pragma once
+
+#include "mail/MailMessage.h"
+#include "platform/Socket.h"
+
+#include <string>
+
+class CSmtpConnection {
+  public:
+    static constexpr int kDefaultTimeoutMs = 60000;
+    // Longest reply accepted; a server that keeps talking past it is refused.
+    static constexpr size_t kMaxReplyBytes = 16384;
+
+    CSmtpConnection(const std::string& server, unsigned port);
+    virtual ~CSmtpConnection();
+    CSmtpConnection(const CSmtpConnection&) = delete;
+    CSmtpConnection& operator=(const CSmtpConnection&) = delete;
+
+    // Each wait (connecting, one reply, a send without progress) ends after this long.
+    void SetTimeout(int milliseconds) { m_socket.SetTimeout(milliseconds); }
+    void SetPump(CBlockingSocket::PumpCallback pump) { m_socket.SetPump(std::move(pump)); }
+
+    bool Connect();
+    // Sends QUIT when connected and always ends the connection.
+    bool Disconnect();
+    // Formats the message and runs one mail transaction.
+    bool SendMessage(CMailMessage& message);
+    std::string GetLastErrorText() const { return m_strError; }
+    bool IsConnected() const { return m_bConnected; }
+
+    // The body with every line that starts with "." given one more ".".
+    static std::string CookBody(const CMailMessage& message);
+
+  protected:
+    virtual bool PrepareMessage(CMailMessage& message);
+    virtual bool TransmitMessage(CMailMessage& message);
+    // Reads one whole reply and compares its code with the step's (0 to 3).
+    bool GetReply(int step);
+    // Sends one command or block; on failure sets "Socket Error".
+    bool Send(const std::string& text);
+    void CloseSocket();
+
+  private:
+    std::string m_strError;
+    bool m_bConnected;
+    unsigned m_nPort;
+    std::string m_strServer;
+    CBlockingSocket m_socket;
+    // Bytes received beyond the end of the last reply.
+    std::string m_strPending;
+};
+
+// True when the text holds a byte that would end a command or header line.
+bool HasLineBreak(const std::string& text);

@@ -1,0 +1,122 @@
+#include "platform/Socket.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+// Short enough that a window pumped between slices stays responsive.
+constexpr int kSliceMs = 50;
+
+long long NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+CBlockingSocket::~CBlockingSocket() {
+    Close();
+}
+
+void CBlockingSocket::Close() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+}
+
+int CBlockingSocket::WaitFor(short events, long long deadlineMs) {
+    for (;;) {
+        long long left = deadlineMs - NowMs();
+        if (left <= 0) return 0;
+        pollfd pfd{m_fd, events, 0};
+        int n = ::poll(&pfd, 1, int(left < kSliceMs ? left : kSliceMs));
+        if (n < 0 && errno != EINTR) return -1;
+        if (n > 0) return 1; // errors and hang-ups surface in the call that follows
+        if (m_pump) m_pump();
+    }
+}
+
+bool CBlockingSocket::ConnectOne(const void* addr, unsigned addrLen, int family,
+                                 long long deadlineMs) {
+    m_fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (m_fd < 0) return false;
+    if (::connect(m_fd, static_cast<const sockaddr*>(addr), addrLen) == 0) return true;
+    if (errno == EINPROGRESS && WaitFor(POLLOUT, deadlineMs) == 1) {
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) return true;
+    }
+    Close();
+    return false;
+}
+
+bool CBlockingSocket::Connect(const std::string& host, unsigned port) {
+    Close();
+    if (host.empty() || port == 0 || port > 65535) return false;
+    long long deadline = NowMs() + m_nTimeoutMs;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    char service[8];
+    std::snprintf(service, sizeof service, "%u", port);
+    addrinfo* list = nullptr;
+    // Name resolution itself cannot be pumped; the system resolver bounds it.
+    if (::getaddrinfo(host.c_str(), service, &hints, &list) != 0) return false;
+    bool ok = false;
+    for (addrinfo* ai = list; ai && !ok && NowMs() < deadline; ai = ai->ai_next)
+        ok = ConnectOne(ai->ai_addr, unsigned(ai->ai_addrlen), ai->ai_family, deadline);
+    ::freeaddrinfo(list);
+    if (ok) {
+        int one = 1; // commands are small and each waits for its reply
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+    return ok;
+}
+
+bool CBlockingSocket::SendAll(const void* data, size_t size) {
+    if (m_fd < 0) return false;
+    const char* p = static_cast<const char*>(data);
+    long long deadline = NowMs() + m_nTimeoutMs;
+    while (size > 0) {
+        ssize_t n = ::send(m_fd, p, size, MSG_NOSIGNAL);
+        if (n > 0) {
+            p += n;
+            size -= size_t(n);
+            deadline = NowMs() + m_nTimeoutMs; // progress restarts the clock
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (WaitFor(POLLOUT, deadline) != 1) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+CBlockingSocket::ReceiveStatus CBlockingSocket::Receive(std::string& out, size_t maxBytes) {
+    if (m_fd < 0 || maxBytes == 0) return kFailed;
+    long long deadline = NowMs() + m_nTimeoutMs;
+    char buf[4096];
+    for (;;) {
+        size_t want = maxBytes < sizeof buf ? maxBytes : sizeof buf;
+        ssize_t n = ::recv(m_fd, buf, want, 0);
+        if (n > 0) {
+            out.append(buf, size_t(n));
+            return kReceived;
+        }
+        if (n == 0) return kClosed;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return kFailed;
+        int ready = WaitFor(POLLIN, deadline);
+        if (ready == 0) return kTimedOut;
+        if (ready < 0) return kFailed;
+    }
+}

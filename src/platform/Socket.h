@@ -1,0 +1,48 @@
+// A blocking TCP client socket that keeps the caller's window alive: every
+// wait is a short poll() slice followed by the pump callback, and every wait
+// is bounded by a time-out, so a silent or vanished peer can never hang the
+// caller. Writes use MSG_NOSIGNAL: a peer that reset the connection yields an
+// error result, never SIGPIPE.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+class CBlockingSocket {
+  public:
+    // Called repeatedly while a call waits (for example to process window events).
+    using PumpCallback = std::function<void()>;
+
+    enum ReceiveStatus { kReceived, kClosed, kTimedOut, kFailed };
+
+    CBlockingSocket() = default;
+    ~CBlockingSocket();
+    CBlockingSocket(const CBlockingSocket&) = delete;
+    CBlockingSocket& operator=(const CBlockingSocket&) = delete;
+
+    void SetPump(PumpCallback pump) { m_pump = std::move(pump); }
+    // Longest wait of one Connect, one Receive, or one Send without progress.
+    void SetTimeout(int milliseconds) { m_nTimeoutMs = milliseconds > 0 ? milliseconds : 1; }
+    int GetTimeout() const { return m_nTimeoutMs; }
+
+    // Resolves the host (a numeric address or a name) and connects to the first
+    // address that answers. False when none does within the time-out.
+    bool Connect(const std::string& host, unsigned port);
+    // True only when every byte went out.
+    bool SendAll(const void* data, size_t size);
+    bool SendAll(const std::string& text) { return SendAll(text.data(), text.size()); }
+    // Waits for at least one byte and appends what arrived (at most maxBytes) to out.
+    ReceiveStatus Receive(std::string& out, size_t maxBytes);
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+
+  private:
+    // Polls for the events until the deadline; 1 ready, 0 timed out, -1 failure.
+    int WaitFor(short events, long long deadlineMs);
+    bool ConnectOne(const void* addr, unsigned addrLen, int family, long long deadlineMs);
+
+    int m_fd = -1;
+    int m_nTimeoutMs = 60000;
+    PumpCallback m_pump;
+};

@@ -1,0 +1,71 @@
+#include "plugins/SusiePluginHost.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr long kSecondOffset = 128; // data behind a 128-byte header
+
+// Reads the first bytes of a regular file into `head` (zero-filled past a
+// shorter file). False when it cannot be opened or read.
+bool ReadHead(const char* path, char* head, size_t bytes) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    size_t got = 0;
+    while (ok && got < bytes) {
+        const ssize_t n = read(fd, head + got, bytes - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    close(fd);
+    return ok;
+}
+
+} // namespace
+
+int CSusiePluginHost::LoadPicture(const char* path, HLOCAL* phInfo, HLOCAL* phBits,
+                                  SusiePictureInfo* info) {
+    if (!path || !phInfo || !phBits) return SPI_OTHER_ERROR;
+    std::unique_ptr<char[]> head(new (std::nothrow) char[SPI_HEAD_BYTES]());
+    if (!head) return SPI_FILE_READ_ERROR;
+    if (!ReadHead(path, head.get(), SPI_HEAD_BYTES)) return SPI_FILE_READ_ERROR;
+
+    for (size_t i = 0; i < m_aPlugins.size(); ++i) {
+        const CSusiePlugin& p = m_aPlugins[i];
+        if (!p.m_pIsSupported || p.m_pIsSupported(path, uintptr_t(head.get())) != 1) continue;
+        int r = SPI_NO_FUNCTION;
+        if (p.m_pGetPicture) {
+            // Cleared before each call, so a plug-in that claims success without
+            // setting them cannot hand over what an earlier plug-in left there.
+            *phInfo = *phBits = nullptr;
+            r = p.m_pGetPicture(path, 0, 0, phInfo, phBits, m_pProgressCallback, m_lCallbackData);
+            if (r != SPI_ALL_RIGHT && r != SPI_ABORT) {
+                *phInfo = *phBits = nullptr;
+                r = p.m_pGetPicture(path, kSecondOffset, 0, phInfo, phBits, m_pProgressCallback,
+                                    m_lCallbackData);
+            }
+        }
+        if (r != SPI_ALL_RIGHT || !*phInfo || !*phBits) continue;
+        if (info) {
+            std::memset(info, 0, sizeof *info);
+            if (p.m_pGetPictureInfo && p.m_pGetPictureInfo(path, 0, 0, info) != SPI_ALL_RIGHT &&
+                p.m_pGetPictureInfo(path, kSecondOffset, 0, info) != SPI_ALL_RIGHT)
+                // Whatever a failed call left there, its handle is not the caller's to free.
+                std::memset(info, 0, sizeof *info);
+        }
+        m_nLastUsed = int(i);
+        return SPI_ALL_RIGHT;
+    }
+    return SPI_NOT_SUPPORT;
+}

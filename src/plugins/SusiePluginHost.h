@@ -1,0 +1,77 @@
+// The image plug-in host: finds the plug-ins in a folder, keeps those that
+// read pictures, builds the open dialog's filter text and reads pictures
+// through them.
+//
+// How the window application uses it, once at start:
+//
+//     thePluginHost.LoadFolder(folderBesideExecutable + "/PlugIn");
+//     if (thePluginHost.GetFormatCount() > 0)
+//         g_strPluginFilter = thePluginHost.GetFilterString();
+//
+// (LoadPluginFolder below does exactly that.) g_strPluginFilter then holds
+// entries "description (pattern)|pattern|" after a first entry that joins every
+// pattern; it ends with "|" so that the caller can append further entries.
+// Reading a picture goes through ReadPluginPicture (image/ReadPicture.h).
+#pragma once
+
+#include "image/Dib.h"
+#include "plugins/SusiePlugin.h"
+
+#include <string>
+#include <vector>
+
+class CSusiePluginHost {
+  public:
+    CSusiePluginHost() = default;
+    // Unloads every plug-in, first entry first.
+    virtual ~CSusiePluginHost();
+    CSusiePluginHost(const CSusiePluginHost&) = delete;
+    CSusiePluginHost& operator=(const CSusiePluginHost&) = delete;
+
+    // Loads every "*.spi" file of `folder` (with or without a trailing '/') in
+    // name order and keeps the picture readers whose file name is not in the
+    // list yet. Returns how many this call added; 0 when the folder is missing.
+    int LoadFolder(const std::string& folder);
+    // Number of formats of all enabled plug-ins, asked of each plug-in now.
+    int GetFormatCount() const;
+    // Appends the plug-ins' entries to the host's filter text (nothing when
+    // there are no formats) and returns that text. Call it once.
+    const std::string& GetFilterString();
+    // Called once for each plug-in LoadFolder keeps; `count` is the size of
+    // the list with it. The result is ignored.
+    virtual bool OnPluginAdded(const std::string& fileName, const std::string& text, int count);
+
+    // Lets the plug-ins try the file in list order. Result: 0 (both handles
+    // set; the caller owns them and frees them with LocalFree, and also
+    // info->hInfo when info is given and it is not null), 2 (no plug-in
+    // accepted and decoded the file), 6 (the file cannot be read), 8 (a null
+    // argument). On any other result than 0 the caller frees nothing.
+    int LoadPicture(const char* path, HLOCAL* phInfo, HLOCAL* phBits, SusiePictureInfo* info);
+
+    int GetCount() const { return int(m_aPlugins.size()); }
+    const CSusiePlugin& GetAt(int i) const { return m_aPlugins[size_t(i)]; }
+    int GetLastUsed() const { return m_nLastUsed; }
+
+  protected:
+    std::vector<CSusiePlugin> m_aPlugins;
+    SPI_PROGRESS m_pProgressCallback = nullptr;
+    intptr_t m_lCallbackData = 0;
+    std::string m_strFilter;
+    uint8_t m_byAcceptedKinds = kSusieKindImport;
+    int m_nLastUsed = -1;
+};
+
+// The process-wide host, filled once by the source view.
+extern CSusiePluginHost thePluginHost;
+
+// The plug-ins' part of the open dialog's filter ("" when they add none).
+extern std::string g_strPluginFilter;
+
+// Fills thePluginHost from `folder` and, when the plug-ins bring formats,
+// g_strPluginFilter. Returns the number of plug-ins added.
+int LoadPluginFolder(const std::string& folder);
+
+// The plug-in branch of the picture reader, through a given host: the first
+// plug-in that accepts and decodes the file gives the picture (caller frees
+// it with FreeDib), or null.
+HDIB ReadPluginPicture(CSusiePluginHost& host, const char* path);

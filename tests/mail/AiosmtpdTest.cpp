@@ -1,0 +1,126 @@
+// The client and the send flow against a real SMTP server: Debian's aiosmtpd
+// on 127.0.0.1, started on a free port for this test and stopped after it.
+#include "TestMail.h"
+#include "mail/PhoneMail.h"
+#include "platform/Socket.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+using namespace testmail;
+
+namespace {
+unsigned FreePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    unsigned port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    ::close(fd);
+    return port;
+}
+
+class AiosmtpdServer {
+  public:
+    AiosmtpdServer(unsigned port, const std::string& capturePrefix) {
+        std::string listen = "127.0.0.1:" + std::to_string(port);
+        setenv("PYTHONPATH", QMARU_MAIL_TEST_DIR, 1);
+        setenv("QMARU_SMTP_CAPTURE", capturePrefix.c_str(), 1);
+        const char* argv[] = {
+            "/usr/bin/python3",     "-m",   "aiosmtpd", "-n", "-l", listen.c_str(), "-c",
+            "smtp_capture.Capture", nullptr};
+        if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+            m_pid = -1;
+    }
+    ~AiosmtpdServer() {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGTERM);
+        // It takes over a second to wind down after SIGTERM; wait for it, within bounds.
+        for (int i = 0; i < 100; ++i) {
+            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    // True once it greets on the port; false when it died or never answered.
+    bool WaitUntilReady(unsigned port) {
+        for (int i = 0; i < 100 && m_pid > 0; ++i) {
+            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return false;
+            }
+            CBlockingSocket probe;
+            probe.SetTimeout(500);
+            std::string greeting;
+            if (probe.Connect("127.0.0.1", port) &&
+                probe.Receive(greeting, 512) == CBlockingSocket::kReceived &&
+                greeting.rfind("220", 0) == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+  private:
+    pid_t m_pid = -1;
+};
+} // namespace
+
+TEST(Aiosmtpd, ReceivesThePhoneMailWithItsAttachmentIntact) {
+    UseUtc();
+    ScratchDir dir;
+    unsigned port = FreePort();
+    ASSERT_NE(port, 0u);
+    std::string prefix = (dir.path / "received").string();
+    AiosmtpdServer server(port, prefix);
+    ASSERT_TRUE(server.WaitUntilReady(port)) << "is python3-aiosmtpd installed?";
+
+    std::string picture;
+    for (int i = 0; i < 5000; ++i)
+        picture += char((i * 7 + i / 256) & 0xFF);
+    PhoneMailRequest request;
+    request.to = "Taro <taro@example.com>;hana@example.com";
+    request.from = "me@example.com";
+    request.body = "こんにちは\n.\n.x starts with a dot\nend";
+    request.smtpServer = "127.0.0.1";
+    request.port = port;
+    request.attachmentPath = dir.Write("phone.png", picture);
+    request.clock = [] { return kFixedTime; };
+
+    MailSendResult result = SendPhoneMail(request, {10000, {}});
+    EXPECT_TRUE(result.accepted);
+    EXPECT_EQ(result.text, kMailSentText);
+
+    // The handler answers 250 only after both files are in place.
+    std::string envelope = ReadFileBytes(prefix + ".envelope");
+    std::string content = ReadFileBytes(prefix + ".content");
+    EXPECT_EQ(envelope.substr(envelope.find('\n') + 1),
+              "me@example.com\ntaro@example.com\nhana@example.com\n");
+    // The server undoes the dot-stuffing: it stores exactly the built message
+    // and the one empty line before the final ".".
+    EXPECT_EQ(content, ComposePhoneMail(request) + "\r\n");
+
+    std::string head = "Content-Type: image/png;name=\"phone.png\"\r\n"
+                       "Content-Transfer-Encoding: base64\r\n\r\n";
+    size_t start = content.find(head);
+    ASSERT_NE(start, std::string::npos);
+    start += head.size();
+    size_t end = content.find("\r\n\r\n", start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(DecodeBase64(content.substr(start, end - start)), picture);
+}

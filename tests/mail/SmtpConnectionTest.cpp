@@ -1,0 +1,357 @@
+#include "mail/SmtpConnection.h"
+#include "ScriptedSmtpServer.h"
+#include "TestMail.h"
+#include "mail/MimeMessage.h"
+#include "mail/MimePartWriter.h"
+#include "mail/PhoneMail.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace testmail;
+
+namespace {
+constexpr int kShortTimeoutMs = 1000;
+
+// One transaction's replies after the greeting, each reply split into pieces.
+std::vector<ServerStep> Dialogue(const std::string& greeting, size_t piece, int pauseMs = 30) {
+    return {Say(greeting, piece, pauseMs),
+            Hear(),
+            Say("250-hello\r\n250 pleased to meet you\r\n", piece, pauseMs),
+            Hear(),
+            Say("250 sender ok\r\n", piece, pauseMs),
+            Hear(),
+            Say("250 recipient ok\r\n", piece, pauseMs),
+            Hear(),
+            Say("354 go ahead\r\n", piece, pauseMs),
+            HearData(),
+            Say("250 queued\r\n", piece, pauseMs),
+            Hear(),
+            Say("221 bye\r\n", piece, pauseMs)};
+}
+
+// Greeting, HELO, MAIL, one RCPT and DATA accepted; the caller adds the rest.
+std::vector<ServerStep> UpToData() {
+    return {Say("220 hi\r\n"), Hear(), Say("250 hello\r\n"), Hear(),
+            Say("250 ok\r\n"), Hear(), Say("250 ok\r\n"),    Hear()};
+}
+
+std::vector<ServerStep> Then(std::vector<ServerStep> steps, std::vector<ServerStep> more) {
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
+}
+
+void Fill(CMimeMessage& message, const std::string& to = "b@y", const std::string& body = "hi") {
+    message.m_strFrom = "a@x";
+    message.m_strBody = body;
+    message.AddMultipleRecipients(to, 0);
+}
+
+class SmtpClientTest : public ::testing::Test {
+  protected:
+    void SetUp() override { UseUtc(); }
+    void Open(const ScriptedSmtpServer& server) {
+        smtp = std::make_unique<CSmtpConnection>("127.0.0.1", server.Port());
+        smtp->SetTimeout(kShortTimeoutMs);
+    }
+    std::unique_ptr<CSmtpConnection> smtp;
+};
+
+const std::vector<std::string> kOneMailCommands = {"MAIL From: <a@x>", "RCPT TO: <b@y>", "DATA",
+                                                   "QUIT"};
+} // namespace
+
+TEST_F(SmtpClientTest, RepliesAreReadWholeHoweverTheyArrive) {
+    struct Case {
+        const char* name;
+        std::string greeting;
+        size_t piece;
+        int pauseMs;
+    } cases[] = {
+        {"one line", "220 hi\r\n", 0, 0},
+        {"multi-line in one piece", "220-first\r\n220 second\r\n", 0, 0},
+        {"multi-line in two pieces", "220-first\r\n220 second\r\n", 11, 50},
+        {"every reply a byte at a time", "220-first\r\n220 second\r\n", 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSmtpServer server(Dialogue(c.greeting, c.piece, c.pauseMs));
+        Open(server);
+        CMimeMessage message;
+        Fill(message);
+        ASSERT_TRUE(smtp->Connect()) << smtp->GetLastErrorText();
+        EXPECT_TRUE(smtp->Connect()); // no second HELO
+        EXPECT_TRUE(smtp->SendMessage(message)) << smtp->GetLastErrorText();
+        EXPECT_TRUE(smtp->Disconnect()) << smtp->GetLastErrorText();
+        EXPECT_EQ(smtp->GetLastErrorText(), "OK");
+        server.Finish();
+        ASSERT_EQ(server.heard.size(), 5u);
+        EXPECT_EQ(server.heard[0].rfind("HELO ", 0), 0u);
+        EXPECT_GT(server.heard[0].size(), 5u);
+        EXPECT_EQ(std::vector<std::string>(server.heard.begin() + 1, server.heard.end()),
+                  kOneMailCommands);
+        EXPECT_EQ(server.data, message.m_strHeader + CSmtpConnection::CookBody(message));
+        EXPECT_EQ(server.afterScript, "");
+    }
+}
+
+TEST_F(SmtpClientTest, RefusedGreetingAndHelo) {
+    struct Case {
+        std::vector<ServerStep> script;
+        const char* error;
+        size_t linesHeard;
+    } cases[] = {
+        {{Say("554 go away\r\n")}, "Server didn't respond.", 0},
+        {{Say("220 hi\r\n"), Hear(), Say("501 who are you\r\n")}, "501:SMTP server error", 1},
+        {{Say("220 hi\r\n"), Hear(), HangUp()}, "Connection closed by SMTP server", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        ScriptedSmtpServer server(c.script);
+        Open(server);
+        EXPECT_FALSE(smtp->Connect());
+        EXPECT_EQ(smtp->GetLastErrorText(), c.error);
+        EXPECT_FALSE(smtp->IsConnected());
+        EXPECT_TRUE(smtp->Disconnect()); // nothing to end
+        server.Finish();                 // returns only once the client closed its socket
+        EXPECT_EQ(server.heard.size(), c.linesHeard);
+        EXPECT_EQ(server.afterScript, ""); // neither QUIT nor anything else followed
+    }
+}
+
+TEST_F(SmtpClientTest, RefusedFirstRecipientStillDeliversToTheSecond) {
+    ScriptedSmtpServer server({Say("220 hi\r\n"), Hear(), Say("250 hello\r\n"), Hear(),
+                               Say("250 ok\r\n"), Hear(), Say("550 no such user\r\n"), Hear(),
+                               Say("250 ok\r\n"), Hear(), Say("354 go\r\n"), HearData(),
+                               Say("250 queued\r\n"), Hear(), Say("221 bye\r\n")});
+    Open(server);
+    CMimeMessage message;
+    Fill(message, "gone@y;b@y");
+    ASSERT_TRUE(smtp->Connect());
+    EXPECT_TRUE(smtp->SendMessage(message));
+    EXPECT_EQ(smtp->GetLastErrorText(), "550:SMTP server error");
+    EXPECT_TRUE(smtp->Disconnect());
+    server.Finish();
+    ASSERT_EQ(server.heard.size(), 6u);
+    EXPECT_EQ(server.heard[2], "RCPT TO: <gone@y>");
+    EXPECT_EQ(server.heard[3], "RCPT TO: <b@y>");
+}
+
+TEST_F(SmtpClientTest, QuitAnsweredWithTheWrongCodeStillDisconnects) {
+    ScriptedSmtpServer server(
+        {Say("220 hi\r\n"), Hear(), Say("250 hello\r\n"), Hear(), Say("250 bye?\r\n")});
+    Open(server);
+    ASSERT_TRUE(smtp->Connect());
+    EXPECT_FALSE(smtp->Disconnect());
+    EXPECT_EQ(smtp->GetLastErrorText(), "250:SMTP server didn't terminate session");
+    EXPECT_FALSE(smtp->IsConnected());
+    EXPECT_TRUE(smtp->Disconnect());
+    server.Finish();
+    EXPECT_EQ(server.heard.back(), "QUIT");
+}
+
+TEST_F(SmtpClientTest, SilentServerTimesOutWhilePumping) {
+    int pumped = 0;
+    {
+        ScriptedSmtpServer server({Silence(5000)});
+        Open(server);
+        smtp->SetPump([&] { ++pumped; });
+        EXPECT_FALSE(smtp->Connect());
+        EXPECT_EQ(smtp->GetLastErrorText(), "Server didn't respond.");
+    }
+    EXPECT_GT(pumped, 0);
+
+    ScriptedSmtpServer server(Then(UpToData(), {Say("354 go\r\n"), HearData(), Silence(5000)}));
+    Open(server);
+    CMimeMessage message;
+    Fill(message);
+    ASSERT_TRUE(smtp->Connect());
+    EXPECT_FALSE(smtp->SendMessage(message));
+    EXPECT_EQ(smtp->GetLastErrorText(), "SMTP server did not answer in time");
+    EXPECT_FALSE(smtp->Disconnect()); // the conversation is lost; no QUIT into it
+    EXPECT_EQ(smtp->GetLastErrorText(), "SMTP server did not answer in time");
+}
+
+TEST_F(SmtpClientTest, ConnectionDroppedDuringDataFailsWithoutEndingTheProcess) {
+    ScratchDir dir;
+    ScriptedSmtpServer server(Then(UpToData(), {Say("354 go\r\n"), HangUp()}));
+    Open(server);
+    CMimeMessage message;
+    Fill(message);
+    // Large enough that the writes meet the reset connection.
+    message.AddMimePart(dir.Write("big.bin", std::string(4 << 20, 'z')), kMimeOctetStream, "");
+    ASSERT_TRUE(smtp->Connect());
+    EXPECT_FALSE(smtp->SendMessage(message));
+    std::string error = smtp->GetLastErrorText();
+    EXPECT_TRUE(error == "Socket Error" || error == "Connection closed by SMTP server") << error;
+    EXPECT_FALSE(smtp->Disconnect());
+}
+
+TEST_F(SmtpClientTest, RefusalAfterTheFinalDotKeepsTheConnection) {
+    struct Case {
+        const char* reply;
+        const char* error;
+    } cases[] = {
+        {"552 too big\r\n", "552:SMTP server error"},
+        {"554 rejected\r\n", "554:SMTP server error"},
+        {"what?\r\n", "0:SMTP server error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        ScriptedSmtpServer server(Then(
+            UpToData(), {Say("354 go\r\n"), HearData(), Say(c.reply), Hear(), Say("221 bye\r\n")}));
+        Open(server);
+        CMimeMessage message;
+        Fill(message);
+        ASSERT_TRUE(smtp->Connect());
+        EXPECT_FALSE(smtp->SendMessage(message));
+        EXPECT_EQ(smtp->GetLastErrorText(), c.error);
+        EXPECT_TRUE(smtp->IsConnected());
+        EXPECT_TRUE(smtp->Disconnect());
+        server.Finish();
+        EXPECT_EQ(server.heard.back(), "QUIT");
+    }
+}
+
+TEST_F(SmtpClientTest, DataRefusedAndOverlongReply) {
+    struct Case {
+        std::vector<ServerStep> after;
+        const char* error;
+    } cases[] = {
+        {{Say("451 not now\r\n"), Hear(), Say("221 bye\r\n")},
+         "451:SMTP server not ready for data"},
+        {{Say(std::string(20000, 'x'))}, "SMTP server reply too long"},
+    };
+    for (const Case& c : cases) {
+        ScriptedSmtpServer server(Then(UpToData(), c.after));
+        Open(server);
+        CMimeMessage message;
+        Fill(message);
+        ASSERT_TRUE(smtp->Connect());
+        EXPECT_FALSE(smtp->SendMessage(message));
+        EXPECT_EQ(smtp->GetLastErrorText(), c.error);
+        smtp->Disconnect();
+    }
+}
+
+TEST_F(SmtpClientTest, LinesStartingWithADotAreStuffed) {
+    ScriptedSmtpServer server(Dialogue("220 hi\r\n", 0));
+    Open(server);
+    CMimeMessage message;
+    Fill(message, "b@y", "first\r\n.\r\n.x\r\n..\r\nlast");
+    ASSERT_TRUE(smtp->Connect());
+    EXPECT_TRUE(smtp->SendMessage(message));
+    smtp->Disconnect();
+    server.Finish();
+    EXPECT_NE(server.data.find("\r\nfirst\r\n..\r\n..x\r\n...\r\nlast\r\n"), std::string::npos)
+        << server.data;
+}
+
+TEST(SmtpCookBody, EveryLineStartingWithADotGetsOneMore) {
+    struct Case {
+        const char* body;
+        const char* cooked;
+    } cases[] = {
+        {".\r\nx", "..\r\nx"},
+        {"a\r\n.\r\n.\r\nb", "a\r\n..\r\n..\r\nb"},
+        {".x\r\n.\r\n", "..x\r\n..\r\n"},
+        {"a.b\r\n", "a.b\r\n"},
+        {"a\n.b", "a\n.b"}, // a bare LF does not start a line on the wire
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        CMailMessage message;
+        message.m_strBody = c.body;
+        EXPECT_EQ(CSmtpConnection::CookBody(message), c.cooked) << c.body;
+    }
+}
+
+TEST_F(SmtpClientTest, NothingIsSentForMissingRecipientsOrLineBreaks) {
+    struct Case {
+        const char* error;
+        void (*fill)(CMimeMessage&);
+    } cases[] = {
+        {"No Recipients", [](CMimeMessage& m) { m.AddRecipient("c@y", "", 1); }},
+        {"Line break in a mail address",
+         [](CMimeMessage& m) { m.AddRecipient("b@y>\r\nRCPT TO: <evil@z", "", 0); }},
+        {"Line break in a mail address",
+         [](CMimeMessage& m) { m.AddRecipient("b@y", "B\r\nBcc: evil@z\r\n", 0); }},
+        {"Line break in a mail address",
+         [](CMimeMessage& m) {
+             m.AddRecipient("b@y", "", 0);
+             m.m_strFrom = "a@x>\nRCPT TO: <evil@z";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        ScriptedSmtpServer server(
+            {Say("220 hi\r\n"), Hear(), Say("250 hello\r\n"), Hear(), Say("221 bye\r\n")});
+        Open(server);
+        CMimeMessage message;
+        message.m_strFrom = "a@x";
+        c.fill(message);
+        ASSERT_TRUE(smtp->Connect());
+        EXPECT_FALSE(smtp->SendMessage(message));
+        EXPECT_EQ(smtp->GetLastErrorText(), c.error);
+        EXPECT_TRUE(smtp->Disconnect());
+        server.Finish();
+        ASSERT_EQ(server.heard.size(), 2u);
+        EXPECT_EQ(server.heard[1], "QUIT");
+    }
+}
+
+TEST_F(SmtpClientTest, SendFlowRefusesLineBreaksBeforeConnecting) {
+    struct Case {
+        PhoneMailRequest request;
+        const char* error;
+    } cases[] = {
+        {{"b@y\r\nRCPT TO: <evil@z>", "a@x", "hi", "127.0.0.1", 0, "", {}},
+         "Line break in a mail address"},
+        {{"b@y", "a@x\n", "hi", "127.0.0.1", 0, "", {}}, "Line break in a mail address"},
+        {{"b@y", "a@x", "hi", "127.0.0.1\r\nHELO x", 0, "", {}}, "Line break in the server name"},
+        {{"b@y", "a@x", "hi", "127.0.0.1", 0, "/tmp/a\r\nX: y.png", {}},
+         "Line break in the attachment name"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        ScriptedSmtpServer server({Say("220 hi\r\n")});
+        c.request.port = server.Port();
+        MailSendResult result = SendPhoneMail(c.request, {kShortTimeoutMs, {}});
+        EXPECT_FALSE(result.accepted);
+        EXPECT_EQ(result.text, c.error);
+        server.Stop();
+        server.Finish();
+        EXPECT_EQ(server.accepted, 0);
+    }
+}
+
+TEST_F(SmtpClientTest, NotConnectedAndRefusedConnection) {
+    // A port nobody listens on: bound, then released.
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), len), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    ::close(fd);
+
+    CSmtpConnection smtp("127.0.0.1", ntohs(addr.sin_port));
+    smtp.SetTimeout(kShortTimeoutMs);
+    CMimeMessage message;
+    Fill(message);
+    EXPECT_FALSE(smtp.SendMessage(message));
+    EXPECT_EQ(smtp.GetLastErrorText(), "Must be connected");
+    EXPECT_TRUE(smtp.Disconnect());
+    EXPECT_FALSE(smtp.Connect());
+    EXPECT_EQ(smtp.GetLastErrorText(), "Unable to connect to server");
+
+    PhoneMailRequest request{"b@y", "a@x", "hi", "127.0.0.1", ntohs(addr.sin_port), "", {}};
+    MailSendResult result = SendPhoneMail(request, {kShortTimeoutMs, {}});
+    EXPECT_FALSE(result.accepted);
+    EXPECT_EQ(result.text, "Unable to connect to server");
+}

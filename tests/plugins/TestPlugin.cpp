@@ -1,0 +1,124 @@
+// A configurable plug-in for the host's tests. It reads "TPIC" pictures: the
+// bytes "TPIC", width and height as 16-bit little-endian numbers, then the
+// pixels as red, green, blue, top row first. Compile definitions pick its
+// behaviour (see CMakeLists.txt). Every call is written to a log that the
+// tests read through TestCallLog.
+
+#include "PluginCommon.h"
+
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#ifndef TP_VERSION
+#define TP_VERSION "00IN"
+#endif
+#ifndef TP_SUPPORTED_ANSWER
+#define TP_SUPPORTED_ANSWER 1
+#endif
+// 0 decodes; 1 fails as broken data; 2 answers "stopped by the callback";
+// 3 hands over a header that claims more pixels than its block holds;
+// 4 claims success and hands over nothing.
+#ifndef TP_DECODE
+#define TP_DECODE 0
+#endif
+
+namespace {
+
+std::string g_log;
+uint8_t g_head[SPI_HEAD_BYTES];
+
+#if defined(TP_THREE_FORMATS)
+const char* const kInfo[] = {TP_VERSION,     "three formats", "*.gif", "GIF file",
+                             "*.tif;*.tiff", "TIFF file",     "*.pic", "PIC file"};
+#elif defined(TP_PIPE_TEXT)
+const char* const kInfo[] = {TP_VERSION, "pipes", "*.p|p", "Pipe|picture"};
+#else
+const char* const kInfo[] = {TP_VERSION, "test plug-in", "*.tpic", "Test picture"};
+#endif
+
+bool IsTpic(const uint8_t* p) {
+    return std::memcmp(p, "TPIC", 4) == 0;
+}
+
+struct Tpic {
+    int width = 0, height = 0;
+    const uint8_t* pixels = nullptr;
+};
+
+bool Parse(const spi::Input& in, Tpic& t) {
+    if (in.size < 8 || !IsTpic(in.data)) return false;
+    t.width = in.data[4] | in.data[5] << 8;
+    t.height = in.data[6] | in.data[7] << 8;
+    t.pixels = in.data + 8;
+    return t.width > 0 && t.height > 0 && in.size - 8 >= size_t(t.width) * size_t(t.height) * 3;
+}
+
+} // namespace
+
+SPI_EXPORT const char* TestCallLog() {
+    return g_log.c_str();
+}
+SPI_EXPORT void TestClearLog() {
+    g_log.clear();
+}
+SPI_EXPORT const uint8_t* TestLastHead() {
+    return g_head;
+}
+
+#ifndef TP_NO_INFO
+SPI_EXPORT int GetPluginInfo(int infono, char* buf, int buflen) {
+#ifdef TP_ENDLESS
+    if (infono > 0) return spi::AnswerInfo(0, buf, buflen, infono % 2 ? kInfo + 3 : kInfo + 2, 1);
+#endif
+    return spi::AnswerInfo(infono, buf, buflen, kInfo, int(std::size(kInfo)));
+}
+#endif
+
+SPI_EXPORT int IsSupported(const char*, uintptr_t dw) {
+    g_log += "S;";
+    const auto* head = reinterpret_cast<const uint8_t*>(dw);
+    std::memcpy(g_head, head, sizeof g_head);
+    return IsTpic(head) || IsTpic(head + 128) ? TP_SUPPORTED_ANSWER : 0;
+}
+
+SPI_EXPORT int GetPictureInfo(const char* buf, long len, unsigned flag, SusiePictureInfo* info) {
+    g_log += "I" + std::to_string(len) + ";";
+    spi::Input in;
+    Tpic t;
+    if (!spi::LoadInput(buf, len, flag, in) || !Parse(in, t)) return SPI_NOT_SUPPORT;
+    spi::FillInfo(info, t.width, t.height);
+    static const char kText[] = "TPIC test picture";
+    info->hInfo = LocalAlloc(LHND, sizeof kText);
+    if (info->hInfo) std::memcpy(info->hInfo, kText, sizeof kText);
+    return SPI_ALL_RIGHT;
+}
+
+SPI_EXPORT int GetPicture(const char* buf, long len, unsigned flag, HLOCAL* phInfo, HLOCAL* phBits,
+                          SPI_PROGRESS, intptr_t) {
+    g_log += "P" + std::to_string(len) + ";";
+    if (TP_DECODE == 1) return SPI_OUT_OF_ORDER;
+    if (TP_DECODE == 2) return SPI_ABORT;
+    if (TP_DECODE == 4) return SPI_ALL_RIGHT;
+    spi::Input in;
+    Tpic t;
+    if (!spi::LoadInput(buf, len, flag, in)) return SPI_FILE_READ_ERROR;
+    if (!Parse(in, t)) return SPI_NOT_SUPPORT;
+    if (TP_DECODE == 3) {
+        // The header claims the picture's size, the pixel block holds one byte.
+        spi::Picture24 pic(t.width, t.height);
+        if (pic.HandOver(phInfo, phBits) != SPI_ALL_RIGHT) return SPI_NO_MEMORY;
+        LocalFree(*phBits);
+        *phBits = LocalAlloc(LHND, 1);
+        return SPI_ALL_RIGHT;
+    }
+    spi::Picture24 pic(t.width, t.height);
+    if (!pic.ok()) return SPI_NO_MEMORY;
+    for (int y = 0; y < t.height; ++y) {
+        const uint8_t* s = t.pixels + size_t(y) * size_t(t.width) * 3;
+        uint8_t* d = pic.Row(y);
+        for (int x = 0; x < t.width; ++x, s += 3, d += 3)
+            d[0] = s[2], d[1] = s[1], d[2] = s[0];
+    }
+    return pic.HandOver(phInfo, phBits);
+}

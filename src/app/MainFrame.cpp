@@ -1,10 +1,10 @@
 #include "app/MainFrame.h"
 
-#include "app/AppEvents.h"
 #include "app/AppSettings.h"
 #include "app/CommandTable.h"
 #include "app/OutputPanel.h"
 #include "app/SourceView.h"
+#include "capture/CaptureEvent.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,8 +1,11 @@
 #include "app/PluginGlue.h"
 
-// The plug-in host is not part of the build yet: no plug-in, no extra formats.
-void LoadPlugins(const std::string&) {}
+#include "plugins/SusiePluginHost.h"
+
+void LoadPlugins(const std::string& folder) {
+    LoadPluginFolder(folder);
+}
 
 std::string PluginFilterText() {
-    return std::string();
+    return g_strPluginFilter;
 }

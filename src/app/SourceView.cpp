@@ -108,13 +108,11 @@ void CSourceView::AfterNewPicture() {
     MakePhoneImage();
 }
 
-void CSourceView::ReplaceSourcePicture(HDIB picture) {
+void CSourceView::ExchangeSourcePicture(HDIB picture) {
     if (!picture) return;
-    FreeDib(m_hSource);
     m_hSource = picture;
     m_bDisplayStale = true;
     update();
-    MakePhoneImage();
 }
 
 void CSourceView::LayoutPicture() {

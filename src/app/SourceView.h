@@ -27,10 +27,10 @@ class CSourceView : public QWidget {
     // Reads a file into the source picture; on failure the view is left empty
     // and the last phone image stays. True when the view has a picture.
     bool OpenPictureFile(const char* path);
-    // Replaces the source picture (taking ownership) and keeps the layout and
-    // the selection, for adjustments that keep the picture's size. Null is
-    // ignored.
-    void ReplaceSourcePicture(HDIB picture);
+    // Makes `picture` the source picture without freeing the one it replaces
+    // and keeps the layout and the selection: the brightness/contrast dialog
+    // owns the pictures it swaps in and out while it runs. Null is ignored.
+    void ExchangeSourcePicture(HDIB picture);
 
     // Picture rectangle and display scale from the client size.
     void LayoutPicture();

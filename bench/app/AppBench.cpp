@@ -2,6 +2,7 @@
 // platform: painting the 1280 x 800 source view, moving the rubber band, and
 // the time from the button release to the rebuilt phone image and repainted
 // preview.
+#include "app/DrawDib.h"
 #include "app/MainFrame.h"
 #include "app/OutputPanel.h"
 #include "app/PhoneImageApp.h"
@@ -61,10 +62,22 @@ void BM_PaintSourceView(benchmark::State& state) {
         state.SkipWithError("scene not set up");
         return;
     }
+    // render() runs the view's paint in full on every call, whether or not
+    // the platform would have exposed the window.
+    QImage target(scene.view->size(), QImage::Format_RGB32);
     for (auto _ : state)
-        scene.view->repaint();
+        scene.view->render(&target);
 }
 BENCHMARK(BM_PaintSourceView)->Unit(benchmark::kMillisecond);
+
+// What a resize costs once: the display-sized copy of the 4000 x 3000 picture.
+void BM_MakeDisplayImage(benchmark::State& state) {
+    HDIB big = BigPicture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MakeDisplayImage(big, 1067, 800));
+    FreeDib(big);
+}
+BENCHMARK(BM_MakeDisplayImage)->Unit(benchmark::kMillisecond);
 
 void BM_RubberBandMove(benchmark::State& state) {
     Scene scene;
@@ -82,6 +95,7 @@ BENCHMARK(BM_RubberBandMove)->Unit(benchmark::kMillisecond);
 void BM_ReleaseToPreview(benchmark::State& state) {
     Scene scene;
     CPhonePreview* preview = scene.frame->Panel()->Preview();
+    QImage previewImage(preview->size(), QImage::Format_RGB32);
     int step = 0;
     for (auto _ : state) {
         const QPoint from(150 + step % 50, 120), to(1100 - step % 50, 700);
@@ -90,7 +104,7 @@ void BM_ReleaseToPreview(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         QTest::mouseRelease(scene.view, Qt::LeftButton, {}, to);
-        preview->repaint();
+        preview->render(&previewImage);
         state.SetIterationTime(double(timer.nsecsElapsed()) * 1e-9);
         ++step;
     }

@@ -10,17 +10,11 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec build/bin/qmaru
 fi
 
-echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): the window application"
-echo "needs one. Running the converter on the sample picture instead."
+echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set), so the window application"
+echo "cannot start here. Running the converter on the sample picture instead:"
+out=build/sample-phone.png
+echo "  build/bin/qmaru-convert res/sample.jpg -o $out --profile 16 --check"
 echo
-sample=""
-for candidate in res/sample.jpg res/sample.png tests/fixtures/sample.jpg tests/fixtures/sample.png; do
-  if [ -f "$candidate" ]; then sample="$candidate"; break; fi
-done
-if [ ! -x build/bin/qmaru-convert ] || [ -z "$sample" ]; then
-  echo "The converter or the sample picture is not part of this build yet."
-  exit 0
-fi
-out="build/sample-phone.png"
-build/bin/qmaru-convert "$sample" "$out"
-echo "Wrote $out"
+build/bin/qmaru-convert res/sample.jpg -o "$out" --profile 16 --check
+echo
+echo "Wrote $out (96 x 130, PNG with 12 colours)."

@@ -17,4 +17,4 @@ echo "  build/bin/qmaru-convert res/sample.jpg -o $out --profile 16 --check"
 echo
 build/bin/qmaru-convert res/sample.jpg -o "$out" --profile 16 --check
 echo
-echo "Wrote $out (96 x 130, PNG with 12 colours)."
+echo "Wrote $out."

@@ -134,12 +134,13 @@ TEST_F(MainFrameTest, MenusToolbarAndStatusBarDrawFromTheCommandTable) {
     EXPECT_EQ(message->text(), QStringLiteral("ﾚﾃﾞｨ"));
     for (const char* id : {"59142", "59137", "59138", "59139"})
         EXPECT_NE(m_frame->statusBar()->findChild<QLabel*>(QString::fromLatin1(id)), nullptr) << id;
-    m_frame->Action(ID_FILE_OPEN)->showStatusText(m_frame.get());
+    QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+    QApplication::sendEvent(sizeCheck, &enter);
     EXPECT_EQ(m_frame->statusBar()->currentMessage(),
-              QStringLiteral("素材となる画像ファイルを開きます"));
+              QStringLiteral("携帯に利用可能かファイルサイズをテストします"));
     EXPECT_FALSE(message->isVisible());
-    QStatusTipEvent leave{QString()};
-    QApplication::sendEvent(m_frame.get(), &leave);
+    QApplication::sendEvent(sizeCheck, &leave);
+    EXPECT_TRUE(m_frame->statusBar()->currentMessage().isEmpty());
     EXPECT_TRUE(message->isVisible());
 }
 

@@ -4,13 +4,14 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build g++ clang pkg-config
+  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   qt6-base-dev qt6-base-dev-tools
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libgif-dev libtiff-dev libwebp-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth openbox fonts-ipafont-gothic
   python3 python3-aiosmtpd
+  libjpeg-turbo-progs imagemagick
 )
 
 missing=()

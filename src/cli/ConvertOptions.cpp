@@ -1,0 +1,181 @@
+#include "cli/ConvertOptions.h"
+
+#include "phone/PhoneProfiles.h"
+#include "platform/Paths.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace {
+
+constexpr int kMinCustomSide = 20;
+constexpr int kMaxCustomSide = 180;
+
+bool ParseInt(const std::string& text, int lo, int hi, int* out) {
+    int v = 0;
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, v);
+    if (ec != std::errc() || p != end || v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
+
+// "A<sep>B<sep>..." into exactly `count` integers.
+bool ParseList(const std::string& text, char sep, int count, int* out) {
+    size_t start = 0;
+    for (int i = 0; i < count; ++i) {
+        size_t end = i + 1 < count ? text.find(sep, start) : text.size();
+        if (end == std::string::npos) return false;
+        if (!ParseInt(text.substr(start, end - start), INT32_MIN, INT32_MAX, &out[i])) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string Range(const char* what, int lo, int hi) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s must be a whole number from %d to %d", what, lo, hi);
+    return text;
+}
+
+} // namespace
+
+const char* ConvertUsage() {
+    return "usage: qmaru-convert INPUT [-o OUTPUT] [options]\n"
+           "Turns a picture (BMP, JPEG or PNG) into a phone image.\n"
+           "\n"
+           "  -o, --output FILE      write the phone image; .png writes PNG, .jpg and .jpeg\n"
+           "                         write JPEG with the format's quality\n"
+           "  -p, --profile N        profile list index: 0 the custom row (default),\n"
+           "                         1..79 the built-in rows\n"
+           "      --custom WxH       custom size, each 20..180; selects profile 0\n"
+           "  -f, --format N         format list index 0..14 (default 3, \"PNG 最適化 12色\")\n"
+           "      --lock             ratio lock on: the output is exactly the target size\n"
+           "      --select L,T,R,B   selection in picture pixels, right and bottom exclusive\n"
+           "                         (default: the whole picture)\n"
+           "      --rotate CODE      90, 270, 360 (flip) or 450 (mirror), applied to the\n"
+           "                         source first; may be repeated\n"
+           "      --brightness N     -255..255, applied to the source picture\n"
+           "      --contrast N       -100..100, applied to the source picture\n"
+           "      --check            write the phone image to a temporary file in the chosen\n"
+           "                         format and print the size-check message\n"
+           "      --list-profiles    print the 80 profile rows with index, text and size\n"
+           "      --list-formats     print the 15 format rows with index and text\n"
+           "  -h, --help             print this text\n"
+           "\n"
+           "Exit status: 0 success, 2 usage error, 3 the input cannot be read,\n"
+           "4 the output cannot be written.\n";
+}
+
+bool ParseConvertOptions(const std::vector<std::string>& args, ConvertOptions* o,
+                         std::string* error) {
+    bool profileGiven = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string* v) {
+            if (i + 1 >= args.size()) {
+                *error = a + " needs a value";
+                return false;
+            }
+            *v = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "-h" || a == "--help") {
+            o->help = true;
+        } else if (a == "-o" || a == "--output") {
+            if (!value(&o->output)) return false;
+        } else if (a == "-p" || a == "--profile") {
+            if (!value(&v)) return false;
+            if (!ParseInt(v, 0, kPhoneProfileCount, &o->profileIndex)) {
+                *error = Range("--profile", 0, kPhoneProfileCount);
+                return false;
+            }
+            profileGiven = true;
+        } else if (a == "--custom") {
+            if (!value(&v)) return false;
+            int wh[2];
+            if (!ParseList(v, 'x', 2, wh) || wh[0] < kMinCustomSide || wh[0] > kMaxCustomSide ||
+                wh[1] < kMinCustomSide || wh[1] > kMaxCustomSide) {
+                *error = "--custom must be WxH with each side from 20 to 180";
+                return false;
+            }
+            o->customWidth = wh[0], o->customHeight = wh[1];
+        } else if (a == "-f" || a == "--format") {
+            if (!value(&v)) return false;
+            if (!ParseInt(v, 0, kOutputFormatCount - 1, &o->formatIndex)) {
+                *error = Range("--format", 0, kOutputFormatCount - 1);
+                return false;
+            }
+        } else if (a == "--lock") {
+            o->ratioLock = true;
+        } else if (a == "--select") {
+            if (!value(&v)) return false;
+            int r[4];
+            if (!ParseList(v, ',', 4, r) || r[2] <= r[0] || r[3] <= r[1]) {
+                *error = "--select must be L,T,R,B with R > L and B > T";
+                return false;
+            }
+            o->selection = RECT{r[0], r[1], r[2], r[3]};
+            o->hasSelection = true;
+        } else if (a == "--rotate") {
+            if (!value(&v)) return false;
+            int code = 0;
+            if (!ParseInt(v, 0, 1000, &code) ||
+                (code != 90 && code != 270 && code != 360 && code != 450)) {
+                *error = "--rotate must be 90, 270, 360 or 450";
+                return false;
+            }
+            o->rotations.push_back(code);
+        } else if (a == "--brightness") {
+            if (!value(&v)) return false;
+            if (!ParseInt(v, -255, 255, &o->brightness)) {
+                *error = Range("--brightness", -255, 255);
+                return false;
+            }
+        } else if (a == "--contrast") {
+            if (!value(&v)) return false;
+            if (!ParseInt(v, -100, 100, &o->contrast)) {
+                *error = Range("--contrast", -100, 100);
+                return false;
+            }
+        } else if (a == "--check") {
+            o->check = true;
+        } else if (a == "--list-profiles") {
+            o->listProfiles = true;
+        } else if (a == "--list-formats") {
+            o->listFormats = true;
+        } else if (!a.empty() && a[0] == '-' && a != "-") {
+            *error = "unknown option " + a;
+            return false;
+        } else if (o->input.empty()) {
+            o->input = a;
+        } else {
+            *error = "more than one input file: " + a;
+            return false;
+        }
+    }
+    if (o->help || o->listProfiles || o->listFormats) return true;
+    if (o->customWidth && profileGiven && o->profileIndex != 0) {
+        *error = "--custom selects profile 0 and cannot be used with --profile " +
+                 std::to_string(o->profileIndex);
+        return false;
+    }
+    if (o->input.empty()) {
+        *error = "no input file";
+        return false;
+    }
+    if (o->output.empty() && !o->check) {
+        *error = "no output file (-o OUTPUT) and no --check";
+        return false;
+    }
+    if (!o->output.empty()) {
+        const std::string ext = GetExtensionPart(o->output);
+        if (!EqualsNoCase(ext, ".png") && !EqualsNoCase(ext, ".jpg") &&
+            !EqualsNoCase(ext, ".jpeg")) {
+            *error = "the output's extension must be .png, .jpg or .jpeg: " + o->output;
+            return false;
+        }
+    }
+    return true;
+}

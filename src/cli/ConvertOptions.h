@@ -1,0 +1,40 @@
+// The command line of qmaru-convert, parsed into plain values.
+#pragma once
+
+#include "platform/WinTypes.h"
+
+#include <string>
+#include <vector>
+
+struct ConvertOptions {
+    std::string input;
+    std::string output;   // empty: no file is written
+    int profileIndex = 0; // 0 the custom row, 1..79 the built-in rows
+    int customWidth = 0;  // 0: the default custom size
+    int customHeight = 0;
+    int formatIndex = 3;
+    bool ratioLock = false;
+    bool hasSelection = false;
+    RECT selection{}; // picture pixels, right and bottom exclusive
+    std::vector<int> rotations;
+    int brightness = 0;
+    int contrast = 0;
+    bool check = false;
+    bool listProfiles = false;
+    bool listFormats = false;
+    bool help = false;
+};
+
+// Exit statuses, as --help documents them.
+constexpr int kExitOk = 0;
+constexpr int kExitUsage = 2;
+constexpr int kExitBadInput = 3;
+constexpr int kExitBadOutput = 4;
+
+// Fills `out` from the arguments (argv[0] is skipped). On a usage error
+// returns false with `error` naming the problem.
+bool ParseConvertOptions(const std::vector<std::string>& args, ConvertOptions* out,
+                         std::string* error);
+
+// The --help text.
+const char* ConvertUsage();

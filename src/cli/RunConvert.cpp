@@ -1,0 +1,137 @@
+#include "cli/RunConvert.h"
+
+#include "image/FilterDib.h"
+#include "image/PixelFilters.h"
+#include "image/ReadPicture.h"
+#include "image/RotateDib.h"
+#include "phone/PhoneConversion.h"
+#include "phone/PhoneProfiles.h"
+#include "phone/SizeCheck.h"
+#include "platform/TempFile.h"
+
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+struct DibDeleter {
+    void operator()(uint8_t* p) const { FreeDib(p); }
+};
+using DibPtr = std::unique_ptr<uint8_t, DibDeleter>;
+
+void ListProfiles(std::FILE* out) {
+    OutputSettings s;
+    for (int i = 0; i <= kPhoneProfileCount; ++i) {
+        std::string text;
+        uint32_t item = 0;
+        if (!ProfileRow(s, i, &text, &item)) continue;
+        std::fprintf(out, "%d\t%s\t%ux%u\n", i, text.c_str(), item & 0xFFFF, item >> 16);
+    }
+}
+
+void ListFormats(std::FILE* out) {
+    for (int i = 0; i < kOutputFormatCount; ++i)
+        std::fprintf(out, "%d\t%s\n", i, kOutputFormats[i].text);
+}
+
+OutputSettings SettingsFor(const ConvertOptions& o) {
+    OutputSettings s;
+    if (o.customWidth)
+        SetCustomSize(s, o.customWidth, o.customHeight);
+    else
+        SelectProfile(s, o.profileIndex);
+    SelectFormat(s, o.formatIndex);
+    return s;
+}
+
+// Rotations first, then brightness and contrast, as the window application
+// applies them to its source picture.
+DibPtr AdjustSource(DibPtr source, const ConvertOptions& o) {
+    for (int code : o.rotations) {
+        DibPtr turned(RotateDib(code, source.get()));
+        if (!turned) return nullptr;
+        source = std::move(turned);
+    }
+    if (o.brightness || o.contrast) {
+        DibPtr filtered(FilterDib(source.get(), nullptr, BrightnessContrastPixel,
+                                  BrightnessContrastParam(o.brightness, o.contrast)));
+        if (!filtered) return nullptr;
+        source = std::move(filtered);
+    }
+    return source;
+}
+
+long FileSize(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? long(st.st_size) : 0;
+}
+
+} // namespace
+
+int RunConvert(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
+    if (o.help) {
+        std::fputs(ConvertUsage(), out);
+        return kExitOk;
+    }
+    if (o.listProfiles || o.listFormats) {
+        if (o.listProfiles) ListProfiles(out);
+        if (o.listFormats) ListFormats(out);
+        return kExitOk;
+    }
+
+    DibPtr source(ReadPictureFile(o.input.c_str()));
+    if (!source) {
+        std::fprintf(err, "qmaru-convert: cannot read the picture %s\n", o.input.c_str());
+        return kExitBadInput;
+    }
+    source = AdjustSource(std::move(source), o);
+    if (!source) {
+        std::fprintf(err, "qmaru-convert: not enough memory to adjust the picture\n");
+        return kExitBadInput;
+    }
+
+    SourceLayout layout;
+    layout.source = source.get();
+    layout.pictureRect = RECT{0, 0, DibWidth(source.get()), DibHeight(source.get())};
+    layout.displayScale = 1.0;
+    layout.ratioLock = o.ratioLock;
+    layout.selection = layout.pictureRect;
+    if (o.hasSelection) {
+        layout.selection = IntersectRect(o.selection, layout.pictureRect);
+        if (IsRectEmpty(layout.selection)) {
+            std::fprintf(err, "qmaru-convert: the selection lies outside the %dx%d picture\n",
+                         DibWidth(source.get()), DibHeight(source.get()));
+            return kExitUsage;
+        }
+    }
+
+    const OutputSettings settings = SettingsFor(o);
+    DibPtr phone(MakePhoneImage(layout, settings));
+    if (!phone) {
+        std::fprintf(err, "qmaru-convert: no phone image can be made from this selection\n");
+        return kExitBadOutput;
+    }
+    const char* formatText = kOutputFormats[settings.formatIndex].text;
+    const int w = DibWidth(phone.get()), h = DibHeight(phone.get());
+
+    if (!o.output.empty()) {
+        if (!WritePhoneImage(o.output, phone.get(), settings.jpegQuality)) {
+            std::fprintf(err, "qmaru-convert: cannot write %s\n", o.output.c_str());
+            return kExitBadOutput;
+        }
+        std::fprintf(out, "%dx%d, %s, %ld bytes: %s\n", w, h, formatText, FileSize(o.output),
+                     o.output.c_str());
+    }
+    if (o.check) {
+        const bool png = (settings.formatFlags & OF_KIND_MASK) == OF_KIND_PNG;
+        const std::string temp = CreateTempFile();
+        const long bytes =
+            temp.empty() ? 0 : MeasurePhoneImage(temp, phone.get(), png, settings.jpegQuality);
+        if (!temp.empty()) std::remove(temp.c_str());
+        std::fprintf(out, "%s\n", SizeCheckMessage(bytes, png).c_str());
+        if (bytes <= 0) return kExitBadOutput;
+        if (o.output.empty()) std::fprintf(out, "%dx%d, %s, %ld bytes\n", w, h, formatText, bytes);
+    }
+    return kExitOk;
+}

@@ -1,0 +1,121 @@
+// JPEG files through the libjpeg 6b interface of libjpeg-turbo. Colour files
+// are decoded straight into the picture's rows in its blue, green, red order;
+// one-component files give an 8-bit picture with a grey ramp; CMYK and YCCK
+// files (Adobe's inverted form included) are turned into their colours.
+#include "image/AdviseLargePixels.h"
+#include "image/JpegErrorTrap.h"
+#include "image/ReadPicture.h"
+#include "image/ReadPictureStream.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+// A progressive file may hold any number of scans, each one a full pass over
+// the coefficients; real files have about ten, so this bound only stops a
+// small hostile file from keeping the decoder busy without end.
+constexpr int kMaxJpegScans = 256;
+
+void CheckScanCount(j_common_ptr cinfo) {
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number <= kMaxJpegScans) return;
+    std::fputs("[JPEG Library Error] - too many scans\n", stderr);
+    std::longjmp(reinterpret_cast<JpegErrorTrap*>(cinfo->err)->jump, 1);
+}
+
+void CmykRowToBgr(const uint8_t* src, uint8_t* dst, int width, bool inverted) {
+    for (int x = 0; x < width; ++x, src += 4, dst += 3) {
+        unsigned c = src[0], m = src[1], y = src[2], k = src[3];
+        if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+        // Inverted samples are the amounts of light left: multiply by K's.
+        dst[0] = uint8_t((y * k + 127) / 255);
+        dst[1] = uint8_t((m * k + 127) / 255);
+        dst[2] = uint8_t((c * k + 127) / 255);
+    }
+}
+
+// All library work happens here, with no C++ objects alive across the jump.
+HDIB Decode(std::FILE* f, uint64_t maxImageBytes) {
+    jpeg_decompress_struct cinfo;
+    JpegErrorTrap trap;
+    jpeg_progress_mgr progress{};
+    HDIB volatile dib = nullptr;
+    uint8_t* volatile cmykRow = nullptr;
+    cinfo.err = InitJpegErrorTrap(&trap);
+    if (setjmp(trap.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        FreeDib(dib);
+        delete[] cmykRow;
+        return nullptr;
+    }
+    jpeg_create_decompress(&cinfo);
+    progress.progress_monitor = CheckScanCount;
+    cinfo.progress = &progress;
+    // The decoder's own buffers (whole coefficient arrays for progressive
+    // files) stay within a few times the picture's size.
+    cinfo.mem->max_memory_to_use = long(std::min<uint64_t>(maxImageBytes * 3, LONG_MAX));
+    jpeg_stdio_src(&cinfo, f);
+    jpeg_read_header(&cinfo, TRUE);
+
+    const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    if (grey)
+        cinfo.out_color_space = JCS_GRAYSCALE;
+    else if (cmyk)
+        cinfo.out_color_space = JCS_CMYK;
+    else
+        cinfo.out_color_space = JCS_EXT_BGR;
+
+    // Check the size before the library allocates anything for the pixels.
+    const int bits = grey ? 8 : 24;
+    const uint64_t bytes =
+        uint64_t(DibStride(cinfo.image_width, bits)) * uint64_t(cinfo.image_height);
+    if (bytes > maxImageBytes || cinfo.image_width > INT32_MAX || cinfo.image_height > INT32_MAX) {
+        jpeg_destroy_decompress(&cinfo);
+        return nullptr;
+    }
+    jpeg_start_decompress(&cinfo);
+
+    const int w = int(cinfo.output_width), h = int(cinfo.output_height);
+    dib = CreateDib(bits, w, h);
+    if (!dib) {
+        jpeg_destroy_decompress(&cinfo);
+        return nullptr;
+    }
+    AdviseLargePixels(DibBits(dib), DibHeader(dib)->biSizeImage);
+    if (grey) {
+        RGBQUAD* table = DibColorTable(dib);
+        for (int i = 0; i < 256; ++i)
+            table[i] = RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+    }
+    if (cmyk) cmykRow = new uint8_t[size_t(w) * 4];
+    const int64_t stride = DibStride(w, bits);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        // The file's first row is the picture's top row, the last in memory.
+        uint8_t* row = DibBits(dib) + int64_t(h - 1 - int(cinfo.output_scanline)) * stride;
+        JSAMPROW target = cmyk ? cmykRow : row;
+        if (jpeg_read_scanlines(&cinfo, &target, 1) != 1) break;
+        if (cmyk) CmykRowToBgr(cmykRow, row, w, cinfo.saw_Adobe_marker);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    delete[] cmykRow;
+    return dib;
+}
+
+} // namespace
+
+HDIB ReadJpegStream(std::FILE* f, uint64_t maxImageBytes) {
+    if (!f) return nullptr;
+    return Decode(f, maxImageBytes);
+}
+
+HDIB ReadJpegFile(const char* path) {
+    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f) return nullptr;
+    HDIB dib = ReadJpegStream(f);
+    std::fclose(f);
+    return dib;
+}

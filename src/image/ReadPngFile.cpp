@@ -1,0 +1,116 @@
+// PNG files through libpng. Truecolour and greyscale files become 24-bit
+// pictures, with alpha and tRNS composited onto kPngBackground; palette files
+// keep their palette (4 or 8 bits per pixel; 1 and 2 bits are widened to 8),
+// their tRNS left unapplied. 16-bit samples are stripped to 8 bits.
+#include "image/AdviseLargePixels.h"
+#include "image/ReadPicture.h"
+#include "image/ReadPictureStream.h"
+
+#include <csetjmp>
+#include <png.h>
+
+namespace {
+
+const png_color_16 kPngBackground = {0, 31, 127, 255, 0};
+
+// Per-side bound handed to libpng; the picture cap decides the area.
+constexpr png_uint_32 kMaxPngSide = 1u << 20;
+// Ancillary chunks (text, profiles) are never needed for the picture.
+constexpr png_alloc_size_t kMaxPngChunkBytes = 8u << 20;
+constexpr png_uint_32 kMaxPngCachedChunks = 128;
+
+// Asks libpng for rows of `bits` per pixel that a picture stores unchanged.
+int RequestTransforms(png_structp png, png_infop info) {
+    const int depth = png_get_bit_depth(png, info);
+    const int type = png_get_color_type(png, info);
+    if (type == PNG_COLOR_TYPE_PALETTE) {
+        if (depth < 4) {
+            png_set_packing(png);
+            return 8;
+        }
+        return depth;
+    }
+    if ((type & PNG_COLOR_MASK_COLOR) == 0) {
+        if (depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+        png_set_gray_to_rgb(png);
+    }
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if ((type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS)) {
+        // With 16-bit stripping requested, libpng takes the colour as 8-bit
+        // samples, so every depth ends up on the same background.
+        const png_color_16 bg = kPngBackground;
+        png_set_background(png, &bg, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
+    }
+    if (depth == 16) png_set_strip_16(png);
+    png_set_bgr(png);
+    return 24;
+}
+
+// All library work happens here, with no C++ objects alive across the jump.
+HDIB Decode(std::FILE* f, uint64_t maxImageBytes) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return nullptr;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return nullptr;
+    }
+    HDIB volatile dib = nullptr;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        FreeDib(dib);
+        return nullptr;
+    }
+    png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
+    png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+    png_set_chunk_cache_max(png, kMaxPngCachedChunks);
+    png_init_io(png, f);
+    png_read_info(png, info);
+
+    const png_uint_32 w = png_get_image_width(png, info);
+    const png_uint_32 h = png_get_image_height(png, info);
+    const int bits = RequestTransforms(png, info);
+    if (uint64_t(DibStride(w, bits)) * h > maxImageBytes) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return nullptr;
+    }
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const int64_t stride = DibStride(w, bits);
+    if (png_get_rowbytes(png, info) > size_t(stride)) png_error(png, "unexpected row size");
+
+    dib = CreateDib(bits, int(w), int(h));
+    if (!dib) png_error(png, "out of memory");
+    AdviseLargePixels(DibBits(dib), DibHeader(dib)->biSizeImage);
+    png_colorp palette = nullptr;
+    int entries = 0;
+    if (bits <= 8 && png_get_PLTE(png, info, &palette, &entries)) {
+        RGBQUAD* table = DibColorTable(dib);
+        const int n = entries < DibColorCount(dib) ? entries : DibColorCount(dib);
+        for (int i = 0; i < n; ++i)
+            table[i] = RGBQUAD{palette[i].blue, palette[i].green, palette[i].red, 0};
+    }
+    // Rows go straight into the picture; each pass of an interlaced file
+    // fills in its own pixels and leaves the others as earlier passes set them.
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < h; ++y)
+            png_read_row(png, DibBits(dib) + int64_t(h - 1 - y) * stride, nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return dib;
+}
+
+} // namespace
+
+HDIB ReadPngStream(std::FILE* f, uint64_t maxImageBytes) {
+    if (!f) return nullptr;
+    return Decode(f, maxImageBytes);
+}
+
+HDIB ReadPngFile(const char* path) {
+    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f) return nullptr;
+    HDIB dib = ReadPngStream(f);
+    std::fclose(f);
+    return dib;
+}

@@ -1,0 +1,209 @@
+#include "PictureFiles.h"
+#include "TestDibs.h"
+#include "cli/ConvertOptions.h"
+#include "cli/RunConvert.h"
+#include "image/ReadPicture.h"
+#include "image/WritePicture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+bool Parse(std::vector<std::string> args, ConvertOptions* o, std::string* error) {
+    args.insert(args.begin(), "qmaru-convert");
+    return ParseConvertOptions(args, o, error);
+}
+
+struct RunResult {
+    int status;
+    std::string out, err;
+};
+
+std::string Slurp(std::FILE* f) {
+    std::rewind(f);
+    std::string s;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        s.append(buf, n);
+    std::fclose(f);
+    return s;
+}
+
+RunResult RunConverter(std::vector<std::string> args) {
+    ConvertOptions o;
+    std::string error;
+    if (!Parse(args, &o, &error)) return {kExitUsage, "", error};
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    int status = RunConvert(o, out, err);
+    return {status, Slurp(out), Slurp(err)};
+}
+
+// A 60 x 40 picture: left half red, right half blue.
+std::string TwoColourPicture(const ScratchFolder& dir) {
+    DibPtr d(CreateDib(24, 60, 40));
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x)
+            SetPx(d.get(), x, y, x < 30 ? 0xFF0000 : 0x0000FF);
+    const std::string path = dir.File("two.png");
+    WritePngFile(path.c_str(), d.get());
+    return path;
+}
+
+} // namespace
+
+TEST(ConvertOptions, UsageErrorsNameTheProblem) {
+    const struct {
+        std::vector<std::string> args;
+        const char* mention;
+    } cases[] = {
+        {{}, "no input"},
+        {{"in.jpg"}, "no output"},
+        {{"in.jpg", "-o", "out.gif"}, "extension"},
+        {{"in.jpg", "-o", "out"}, "extension"},
+        {{"in.jpg", "-o"}, "needs a value"},
+        {{"in.jpg", "--check", "-p", "80"}, "--profile"},
+        {{"in.jpg", "--check", "-p", "x"}, "--profile"},
+        {{"in.jpg", "--check", "-f", "15"}, "--format"},
+        {{"in.jpg", "--check", "--custom", "19x50"}, "--custom"},
+        {{"in.jpg", "--check", "--custom", "50x181"}, "--custom"},
+        {{"in.jpg", "--check", "--custom", "50"}, "--custom"},
+        {{"in.jpg", "--check", "--custom", "50x50", "-p", "3"}, "--custom"},
+        {{"in.jpg", "--check", "--select", "10,10,5,20"}, "--select"},
+        {{"in.jpg", "--check", "--select", "1,2,3"}, "--select"},
+        {{"in.jpg", "--check", "--rotate", "180"}, "--rotate"},
+        {{"in.jpg", "--check", "--brightness", "256"}, "--brightness"},
+        {{"in.jpg", "--check", "--contrast", "-101"}, "--contrast"},
+        {{"in.jpg", "--check", "--bogus"}, "unknown option --bogus"},
+        {{"in.jpg", "other.jpg", "--check"}, "more than one input"},
+    };
+    for (auto& c : cases) {
+        ConvertOptions o;
+        std::string error;
+        EXPECT_FALSE(Parse(c.args, &o, &error)) << c.mention;
+        EXPECT_NE(error.find(c.mention), std::string::npos) << error;
+    }
+}
+
+TEST(ConvertOptions, ValuesAreTakenAsGiven) {
+    ConvertOptions o;
+    std::string error;
+    ASSERT_TRUE(Parse({"in.bmp", "--output", "x.JPEG", "--profile", "79", "-f", "14", "--lock",
+                       "--select", "1,2,30,40", "--rotate", "90", "--rotate", "450", "--brightness",
+                       "-255", "--contrast", "100", "--check"},
+                      &o, &error))
+        << error;
+    EXPECT_EQ(o.input, "in.bmp");
+    EXPECT_EQ(o.output, "x.JPEG");
+    EXPECT_EQ(o.profileIndex, 79);
+    EXPECT_EQ(o.formatIndex, 14);
+    EXPECT_TRUE(o.ratioLock && o.check && o.hasSelection);
+    EXPECT_EQ(o.selection, (RECT{1, 2, 30, 40}));
+    EXPECT_EQ(o.rotations, (std::vector<int>{90, 450}));
+    EXPECT_EQ(o.brightness, -255);
+    EXPECT_EQ(o.contrast, 100);
+    // List options need no input.
+    EXPECT_TRUE(Parse({"--list-formats"}, &o, &error));
+}
+
+TEST(Convert, WritesThePhoneImageAndSummary) {
+    ScratchFolder dir;
+    const std::string out = dir.File("out.png");
+    RunResult r = RunConverter({QMARU_SAMPLE, "-p", "22", "-f", "8", "--lock", "-o", out});
+    ASSERT_EQ(r.status, kExitOk) << r.err;
+    DibPtr png(ReadPngFile(out.c_str()));
+    ASSERT_TRUE(png);
+    EXPECT_EQ(DibBitCount(png.get()), 8);
+    std::ostringstream want;
+    want << DibWidth(png.get()) << "x" << DibHeight(png.get()) << ", PNG 最適化 256色, "
+         << ReadBytes(out).size() << " bytes";
+    EXPECT_EQ(r.out.rfind(want.str(), 0), 0u) << r.out;
+
+    // A JPEG format into a .jpeg name, and a custom size with the lock on.
+    const std::string jpg = dir.File("out.jpeg");
+    r = RunConverter({QMARU_SAMPLE, "--custom", "40x60", "--lock", "-f", "14", "-o", jpg});
+    ASSERT_EQ(r.status, kExitOk) << r.err;
+    DibPtr jpeg(ReadJpegFile(jpg.c_str()));
+    ASSERT_TRUE(jpeg);
+    EXPECT_EQ(DibWidth(jpeg.get()), 40);
+    EXPECT_EQ(DibHeight(jpeg.get()), 60);
+    EXPECT_NE(r.out.find("JPEG 90%"), std::string::npos) << r.out;
+}
+
+TEST(Convert, SelectionRotationAndBrightnessReachThePicture) {
+    ScratchFolder dir;
+    const std::string in = TwoColourPicture(dir), out = dir.File("o.png");
+    const struct {
+        std::vector<std::string> extra;
+        uint32_t topLeft, bottomRight;
+    } cases[] = {
+        {{}, 0xFF0000, 0x0000FF},
+        {{"--select", "35,5,55,30"}, 0x0000FF, 0x0000FF},
+        {{"--rotate", "90", "--rotate", "90"}, 0x0000FF, 0xFF0000},
+        {{"--rotate", "450"}, 0x0000FF, 0xFF0000},
+        {{"--brightness", "-255"}, 0x000000, 0x000000},
+    };
+    for (auto& c : cases) {
+        std::vector<std::string> args = {in, "-f", "10", "-o", out};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        RunResult r = RunConverter(args);
+        ASSERT_EQ(r.status, kExitOk) << r.err;
+        DibPtr p(ReadPictureFile(out.c_str()));
+        ASSERT_TRUE(p);
+        EXPECT_EQ(Px(p.get(), 0, 0), c.topLeft) << c.extra.size();
+        EXPECT_EQ(Px(p.get(), DibWidth(p.get()) - 1, DibHeight(p.get()) - 1), c.bottomRight);
+    }
+}
+
+TEST(Convert, CheckPrintsTheMessageAndCleansUp) {
+    ScratchFolder dir, temp;
+    ::setenv("TMPDIR", temp.File("").c_str(), 1);
+    RunResult png = RunConverter({QMARU_SAMPLE, "--check", "-f", "2"});
+    RunResult jpeg = RunConverter({QMARU_SAMPLE, "--check", "-f", "11"});
+    RunResult big = RunConverter({QMARU_SAMPLE, "--check", "-p", "79", "--lock", "-f", "10"});
+    ::unsetenv("TMPDIR");
+    ASSERT_EQ(png.status, kExitOk) << png.err;
+    EXPECT_EQ(png.out.rfind("PNG ", 0), 0u) << png.out;
+    EXPECT_NE(png.out.find(" バイト OK !\n"), std::string::npos) << png.out;
+    EXPECT_EQ(jpeg.out.rfind("JPEG ", 0), 0u) << jpeg.out;
+    // A full-colour picture of the largest profile is over both limits.
+    EXPECT_EQ(big.out.rfind("[PNG ", 0), 0u) << big.out;
+    EXPECT_NE(big.out.find("eZweb : NG !!"), std::string::npos) << big.out;
+    EXPECT_TRUE(temp.Names().empty());
+}
+
+TEST(Convert, ExitStatuses) {
+    ScratchFolder dir;
+    const std::string in = TwoColourPicture(dir);
+    WriteBytes(dir.File("broken.jpg"), {0xFF, 0xD8, 0xFF});
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{dir.File("missing.png"), "-o", dir.File("a.png")}, kExitBadInput},
+        {{dir.File("broken.jpg"), "-o", dir.File("a.png")}, kExitBadInput},
+        {{in, "-o", dir.File("no/folder/a.png")}, kExitBadOutput},
+        {{in, "--select", "100,100,200,200", "-o", dir.File("a.png")}, kExitUsage},
+        {{in, "-o", dir.File("a.bmp")}, kExitUsage},
+        {{"--help"}, kExitOk},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(RunConverter(c.args).status, c.status) << c.args[0];
+}
+
+TEST(Convert, ExecutableReportsUsageErrors) {
+    const std::string cmd = std::string(QMARU_CONVERT) + " --format 99 x.jpg 2>&1";
+    std::FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_TRUE(p);
+    char buf[512] = {};
+    std::string text;
+    while (std::fgets(buf, sizeof buf, p))
+        text += buf;
+    const int status = pclose(p);
+    EXPECT_EQ(WEXITSTATUS(status), kExitUsage);
+    EXPECT_NE(text.find("--format"), std::string::npos) << text;
+}

@@ -1,0 +1,142 @@
+#include "PictureFiles.h"
+#include "TestDibs.h"
+#include "image/ReadPicture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const std::string kSuite = std::string(QMARU_FIXTURES) + "/pngsuite/";
+
+// A binary PPM (P6, maxval 255) as reference pixels.
+struct Reference {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+Reference ReadPpm(const std::string& path) {
+    Reference r;
+    std::vector<uint8_t> b = ReadBytes(path);
+    int maxval = 0, consumed = 0;
+    if (std::sscanf(reinterpret_cast<const char*>(b.data()), "P6 %d %d %d%n", &r.width, &r.height,
+                    &maxval, &consumed) != 3)
+        return r;
+    r.rgb.assign(b.begin() + consumed + 1, b.end());
+    return r;
+}
+
+// The largest difference of any sample between a picture and its reference.
+int MaxDifference(HDIB dib, const Reference& ref) {
+    int worst = 0;
+    for (int y = 0; y < ref.height; ++y)
+        for (int x = 0; x < ref.width; ++x) {
+            uint32_t px = Px(dib, x, y);
+            const uint8_t* want = &ref.rgb[3 * size_t(y * ref.width + x)];
+            for (int c = 0; c < 3; ++c) {
+                int got = (px >> (16 - 8 * c)) & 0xFF;
+                worst = std::max(worst, std::abs(got - want[c]));
+            }
+        }
+    return worst;
+}
+
+int CountPixels(HDIB dib, uint32_t rgb) {
+    int n = 0;
+    for (int y = 0; y < DibHeight(dib); ++y)
+        for (int x = 0; x < DibWidth(dib); ++x)
+            n += Px(dib, x, y) == rgb;
+    return n;
+}
+
+constexpr uint32_t kBackground = 0x1F7FFF; // red 31, green 127, blue 255
+
+struct SuiteCase {
+    const char* name;
+    int rawBits;      // depth of ReadPngFile's own picture
+    int tolerance;    // 16-bit samples are stripped, the reference rounds
+    bool transparent; // has pixels that must show the background colour
+};
+
+// References were made by another decoder, with alpha and truecolour or grey
+// tRNS composited onto the background and palette tRNS left unapplied.
+const SuiteCase kSuiteCases[] = {
+    {"basn0g01", 24, 0, false},  {"basn0g02", 24, 0, false}, {"basn0g04", 24, 0, false},
+    {"basn0g08", 24, 0, false},  {"basn0g16", 24, 1, false}, {"basn2c08", 24, 0, false},
+    {"basn2c16", 24, 1, false},  {"basn3p01", 8, 0, false},  {"basn3p02", 8, 0, false},
+    {"basn3p04", 4, 0, false},   {"basn3p08", 8, 0, false},  {"basn4a08", 24, 1, true},
+    {"basn4a16", 24, 1, true},   {"basn6a08", 24, 1, true},  {"basn6a16", 24, 1, true},
+    {"ftbbn0g01", 24, 0, true},  {"ftbbn0g02", 24, 0, true}, {"ftbbn0g04", 24, 0, true},
+    {"ftbbn2c16", 24, 1, true},  {"ftbbn3p08", 8, 0, false}, {"ftbgn2c16", 24, 1, true},
+    {"ftbgn3p08", 8, 0, false},  {"ftbrn2c08", 24, 0, true}, {"ftbwn0g16", 24, 1, true},
+    {"ftbwn3p08", 8, 0, false},  {"ftbyn3p08", 8, 0, false}, {"ftp0n0g08", 24, 0, false},
+    {"ftp0n2c08", 24, 0, false}, {"ftp0n3p08", 8, 0, false}, {"ftp1n3p08", 8, 0, false},
+};
+
+} // namespace
+
+TEST(ReadPng, SuiteDecodesToReferencePixels) {
+    for (const SuiteCase& c : kSuiteCases) {
+        SCOPED_TRACE(c.name);
+        const std::string png = kSuite + c.name + ".png";
+        Reference ref = ReadPpm(kSuite + "expected/" + c.name + ".ppm");
+        ASSERT_GT(ref.width, 0);
+        DibPtr raw(ReadPngFile(png.c_str()));
+        ASSERT_TRUE(raw);
+        EXPECT_EQ(DibBitCount(raw.get()), c.rawBits);
+        DibPtr dib(ReadPictureFile(png.c_str()));
+        ASSERT_TRUE(dib);
+        ASSERT_EQ(DibBitCount(dib.get()), 24);
+        ASSERT_EQ(DibWidth(dib.get()), ref.width);
+        ASSERT_EQ(DibHeight(dib.get()), ref.height);
+        EXPECT_LE(MaxDifference(dib.get(), ref), c.tolerance);
+        // Exactly the background colour, whatever the file's sample depth.
+        if (c.transparent) {
+            EXPECT_GT(CountPixels(dib.get(), kBackground), 0);
+        }
+    }
+}
+
+TEST(ReadPng, InterlacedTwinsAreEqual) {
+    int twins = 0;
+    for (const SuiteCase& c : kSuiteCases) {
+        SCOPED_TRACE(c.name);
+        DibPtr plain(ReadPictureFile((kSuite + c.name + ".png").c_str()));
+        DibPtr interlaced(ReadPictureFile((kSuite + "i" + c.name + ".png").c_str()));
+        if (!interlaced) continue; // not every file has a twin
+        ++twins;
+        ASSERT_TRUE(plain);
+        ASSERT_EQ(DibBlockSize(plain.get()), DibBlockSize(interlaced.get()));
+        EXPECT_EQ(std::memcmp(plain.get(), interlaced.get(), DibBlockSize(plain.get())), 0);
+    }
+    EXPECT_EQ(twins, 30);
+}
+
+TEST(ReadPng, DamagedFilesGiveNullAndCloseTheFile) {
+    ScratchFolder dir;
+    const std::vector<uint8_t> good = ReadBytes(kSuite + "basn2c08.png");
+    ASSERT_GT(good.size(), 100u);
+    // Bytes near the end lie in IDAT: the last 12 are the IEND chunk.
+    std::vector<std::pair<const char*, std::vector<uint8_t>>> cases;
+    cases.push_back({"empty", {}});
+    cases.push_back({"not a PNG", std::vector<uint8_t>(good.size(), 'x')});
+    std::vector<uint8_t> badCrc = good;
+    badCrc[good.size() - 30] ^= 0x55; // inside the image data chunk
+    cases.push_back({"bad CRC in IDAT", badCrc});
+    std::vector<uint8_t> badHeader = good;
+    badHeader[16] ^= 0x01; // width, so the header's CRC no longer matches
+    cases.push_back({"bad CRC in IHDR", badHeader});
+    for (size_t cut : {size_t(8), size_t(20), size_t(40), good.size() / 2, good.size() - 1})
+        cases.push_back({"truncated", std::vector<uint8_t>(good.begin(), good.begin() + cut)});
+
+    const int before = OpenDescriptorCount();
+    for (auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        WriteBytes(dir.File("damaged.png"), bytes);
+        DibPtr dib(ReadPictureFile(dir.File("damaged.png").c_str()));
+        EXPECT_FALSE(dib);
+    }
+    EXPECT_EQ(OpenDescriptorCount(), before);
+}

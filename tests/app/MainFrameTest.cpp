@@ -3,6 +3,8 @@
 #include "app/AboutDlg.h"
 #include "app/CommandTable.h"
 #include "app/DibClipboard.h"
+#include "app/FileFilters.h"
+#include "app/PluginGlue.h"
 #include "app/ShellOpen.h"
 #include "platform/Paths.h"
 
@@ -220,13 +222,29 @@ TEST_F(MainFrameTest, OpenDialogListsTypesAndRemembersTheFolder) {
                   QTest::keyClick(name, Qt::Key_Return);
               });
     EXPECT_EQ(title, QStringLiteral("画像ファイルの読み込み"));
-    ASSERT_EQ(filters.size(), 5); // no plug-in in the test folder
+    // The plug-ins' entries sit between "Bitmap (*.bmp)" and the last entry.
+    const std::vector<std::string> plugins = NameFiltersFromText(PluginFilterText());
+    ASSERT_EQ(filters.size(), qsizetype(5 + plugins.size()));
     EXPECT_TRUE(filters.first().startsWith(QStringLiteral("対応画像ファイル (*.jpg;*.png;*.bmp)")));
     EXPECT_TRUE(filters[3].startsWith(QStringLiteral("Bitmap (*.bmp)")));
+    for (size_t i = 0; i < plugins.size(); ++i)
+        EXPECT_EQ(filters[qsizetype(4 + i)].toStdString(), plugins[i]);
     EXPECT_TRUE(filters.last().startsWith(QStringLiteral("すべてのファイル (*.*)")));
     ASSERT_NE(View()->SourcePicture(), nullptr);
     EXPECT_EQ(DibWidth(View()->SourcePicture()), 30);
     EXPECT_EQ(m_frame->LoadPath(), GetFolderPart(path));
+}
+
+// The plug-ins beside the executable are loaded at start and read what the
+// built-in readers do not.
+TEST_F(MainFrameTest, OpensPicturesThroughThePluginsBesideTheExecutable) {
+    if (PluginFilterText().find("*.gif") == std::string::npos)
+        GTEST_SKIP() << "no GIF plug-in in " << View()->PluginFolder();
+    ASSERT_NO_FATAL_FAILURE(SetViewSize(400, 300));
+    const std::string gif = std::string(QMARU_FIXTURES) + "/rows-interlaced.gif";
+    ASSERT_TRUE(View()->OpenPictureFile(gif.c_str()));
+    EXPECT_EQ(DibBitCount(View()->SourcePicture()), 24);
+    EXPECT_NE(Panel()->PhoneImage(), nullptr);
 }
 
 TEST_F(MainFrameTest, WebPagesAndPluginFolderGoToTheDesktop) {

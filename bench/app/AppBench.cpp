@@ -1,0 +1,129 @@
+// The window application with a 4000 x 3000 picture, on the offscreen
+// platform: painting the 1280 x 800 source view, moving the rubber band, and
+// the time from the button release to the rebuilt phone image and repainted
+// preview.
+#include "app/DrawDib.h"
+#include "app/MainFrame.h"
+#include "app/OutputPanel.h"
+#include "app/PhoneImageApp.h"
+#include "app/SourceView.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+// A 4000 x 3000 picture with some structure, so the colour reduction works
+// on something like a photo rather than a flat field.
+HDIB BigPicture() {
+    HDIB dib = CreateDib(24, 4000, 3000);
+    if (!dib) return nullptr;
+    for (int y = 0; y < 3000; ++y) {
+        uint8_t* row = DibPixelPtrTopDown(dib, 0, y);
+        for (int x = 0; x < 4000; ++x) {
+            row[3 * x + 0] = uint8_t((x * 7 + y * 3) >> 4);
+            row[3 * x + 1] = uint8_t((x ^ y) >> 3);
+            row[3 * x + 2] = uint8_t((y * 5) >> 4);
+        }
+    }
+    return dib;
+}
+
+struct Scene {
+    std::unique_ptr<CMainFrame> frame;
+    CSourceView* view = nullptr;
+
+    Scene() {
+        frame = std::make_unique<CMainFrame>();
+        frame->show();
+        view = frame->View();
+        for (int i = 0; i < 3 && view->size() != QSize(1280, 800); ++i) {
+            frame->resize(frame->size() + QSize(1280, 800) - view->size());
+            QCoreApplication::processEvents();
+        }
+        frame->Panel()->ProfileList()->setCurrentIndex(16); // 96 x 130
+        emit frame->Panel()->ProfileList()->activated(16);
+        view->SetPicture(BigPicture());
+        view->repaint(); // the display-sized copy is made once, here
+    }
+};
+
+void BM_PaintSourceView(benchmark::State& state) {
+    Scene scene;
+    if (scene.view->size() != QSize(1280, 800) || !scene.view->SourcePicture()) {
+        state.SkipWithError("scene not set up");
+        return;
+    }
+    // render() runs the view's paint in full on every call, whether or not
+    // the platform would have exposed the window.
+    QImage target(scene.view->size(), QImage::Format_RGB32);
+    for (auto _ : state)
+        scene.view->render(&target);
+}
+BENCHMARK(BM_PaintSourceView)->Unit(benchmark::kMillisecond);
+
+// What a resize costs once: the display-sized copy of the 4000 x 3000 picture.
+void BM_MakeDisplayImage(benchmark::State& state) {
+    HDIB big = BigPicture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MakeDisplayImage(big, 1067, 800));
+    FreeDib(big);
+}
+BENCHMARK(BM_MakeDisplayImage)->Unit(benchmark::kMillisecond);
+
+void BM_RubberBandMove(benchmark::State& state) {
+    Scene scene;
+    QTest::mousePress(scene.view, Qt::LeftButton, {}, QPoint(200, 150));
+    int step = 0;
+    for (auto _ : state) {
+        QTest::mouseMove(scene.view, QPoint(600 + step % 400, 400 + step % 300));
+        QCoreApplication::processEvents(); // the band's repaint
+        ++step;
+    }
+    QTest::mouseRelease(scene.view, Qt::LeftButton, {}, QPoint(600, 400));
+}
+BENCHMARK(BM_RubberBandMove)->Unit(benchmark::kMillisecond);
+
+void BM_ReleaseToPreview(benchmark::State& state) {
+    Scene scene;
+    CPhonePreview* preview = scene.frame->Panel()->Preview();
+    QImage previewImage(preview->size(), QImage::Format_RGB32);
+    int step = 0;
+    for (auto _ : state) {
+        const QPoint from(150 + step % 50, 120), to(1100 - step % 50, 700);
+        QTest::mousePress(scene.view, Qt::LeftButton, {}, from);
+        QTest::mouseMove(scene.view, to);
+        QElapsedTimer timer;
+        timer.start();
+        QTest::mouseRelease(scene.view, Qt::LeftButton, {}, to);
+        preview->render(&previewImage);
+        state.SetIterationTime(double(timer.nsecsElapsed()) * 1e-9);
+        ++step;
+    }
+}
+BENCHMARK(BM_ReleaseToPreview)->UseManualTime()->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    const std::string config = home.filePath(QStringLiteral("config")).toStdString();
+    const std::string runtime = home.filePath(QStringLiteral("runtime")).toStdString();
+    ::mkdir(config.c_str(), 0700);
+    ::mkdir(runtime.c_str(), 0700);
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    CPhoneImageApp app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

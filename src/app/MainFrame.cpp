@@ -1,0 +1,263 @@
+#include "app/MainFrame.h"
+
+#include "app/AppSettings.h"
+#include "app/CommandTable.h"
+#include "app/OutputPanel.h"
+#include "app/SourceView.h"
+#include "capture/CaptureEvent.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPixmap>
+#include <QStatusBar>
+#include <QToolBar>
+
+namespace {
+// The toolbar strip: 16 x 15 images side by side, magenta where transparent.
+QIcon ToolbarIcon(int index) {
+    static const QPixmap strip = [] {
+        QPixmap pixmap(QStringLiteral(":/qmaru/toolbar.bmp"));
+        if (!pixmap.isNull()) pixmap.setMask(pixmap.createMaskFromColor(QColor(255, 0, 255)));
+        return pixmap;
+    }();
+    if (index < 0 || strip.isNull() || (index + 1) * 16 > strip.width()) return QIcon();
+    return QIcon(strip.copy(index * 16, 0, 16, 15));
+}
+
+QLabel* IndicatorPane(const char* id, const char* text) {
+    auto* pane = new QLabel(QString::fromUtf8(text));
+    pane->setObjectName(QString::fromLatin1(id));
+    pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pane->setAlignment(Qt::AlignCenter);
+    pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 10);
+    // The key states are not known here: the panes keep their place, greyed.
+    pane->setEnabled(false);
+    return pane;
+}
+} // namespace
+
+CMainFrame::CMainFrame() {
+    setObjectName(QStringLiteral("CMainFrame"));
+    // Members in their order: the panel reads its settings, makes the backdrop
+    // and its temporary file; the view fixes the plug-in folder.
+    m_pDockBar = new QDockWidget(this);
+    m_pDockBar->setObjectName(QStringLiteral("1000"));
+    m_pPanel = new COutputPanel(m_pDockBar);
+    m_pView = new CSourceView;
+
+    const std::string home = QDir::homePath().toStdString() + "/";
+    m_strLoadPath = GetProfileString(kSettingSection, "LOAD_PATH", home);
+    m_strSavePath = GetProfileString(kSettingSection, "SAVE_PATH", home);
+    m_pView->SetRatioLock(GetProfileInt(kSettingSection, "HV_LOCK", 0) != 0);
+
+    setWindowTitle(QStringLiteral("彩替 Ｑ丸"));
+    setWindowIcon(QIcon(QStringLiteral(":/qmaru/qmaru.png")));
+
+    // The view sits in a sunken well, as a client edge around it.
+    auto* well = new QFrame;
+    well->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    auto* wellLayout = new QHBoxLayout(well);
+    wellLayout->setContentsMargins(well->frameWidth(), well->frameWidth(), well->frameWidth(),
+                                   well->frameWidth());
+    wellLayout->addWidget(m_pView);
+    setCentralWidget(well);
+
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+    CreateStatusBar();
+    CreateDockBar();
+    m_pPanel->OnInitDialog();
+    connect(m_pPanel, &COutputPanel::phoneImageChanged, this, [this] { UpdateCommandUI(); });
+    setAcceptDrops(true);
+    setFocusProxy(m_pView);
+    resize(860, 720);
+    UpdateCommandUI();
+}
+
+CMainFrame::~CMainFrame() {
+    CloseCaptureFrame();
+    WriteProfileString(kSettingSection, "LOAD_PATH", m_strLoadPath);
+    WriteProfileString(kSettingSection, "SAVE_PATH", m_strSavePath);
+    WriteProfileInt(kSettingSection, "HV_LOCK", m_pView->RatioLock() ? 1 : 0);
+    // Reverse order of the members: the view frees its pictures (clearing the
+    // panel's reference) before the panel writes its settings.
+    delete m_pView;
+    m_pView = nullptr;
+    delete m_pDockBar;
+    m_pDockBar = nullptr;
+    m_pPanel = nullptr;
+}
+
+QAction* CMainFrame::Action(int id) const {
+    auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+void CMainFrame::CreateActions() {
+    for (int i = 0; i < kCommandCount; ++i) {
+        const CommandInfo& c = kCommands[i];
+        const QString tip = QString::fromUtf8(c.tip ? c.tip : "");
+        auto* action = new QAction(QString::fromUtf8(c.menuText ? c.menuText : c.tip), this);
+        action->setObjectName(QString::number(c.id));
+        action->setStatusTip(QString::fromUtf8(c.prompt));
+        action->setToolTip(tip);
+        action->setIconText(tip);
+        action->setCheckable(c.checkable);
+        if (c.key) action->setShortcut(QKeySequence(QString::fromLatin1(c.key)));
+        if (c.image >= 0) action->setIcon(ToolbarIcon(c.image));
+        action->setIconVisibleInMenu(false);
+        const int id = c.id;
+        connect(action, &QAction::triggered, this, [this, id] { OnCmdMsg(id); });
+        addAction(action); // shortcuts work while the toolbar or menus are hidden
+        m_actions[c.id] = action;
+    }
+}
+
+void CMainFrame::CreateMenus() {
+    auto add = [this](QMenu* menu, std::initializer_list<int> ids) {
+        for (int id : ids) {
+            if (id == 0)
+                menu->addSeparator();
+            else
+                menu->addAction(Action(id));
+        }
+    };
+    QMenu* file = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
+    add(file, {57601, 57603, 0, 32779, 32785, 32792, 0, 57665});
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
+    add(edit, {32772, 32780, 0});
+    QMenu* rotate = edit->addMenu(QStringLiteral("画像の回転(&R)"));
+    add(rotate, {32775, 32776, 0, 32777, 32778});
+    add(edit, {32786, 0, 32790, 32791});
+    QMenu* extend = menuBar()->addMenu(QStringLiteral("機能拡張"));
+    add(extend, {32783, 32784});
+    QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+    add(view, {59392, 59393});
+    QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
+    add(help, {32787, 57664});
+    for (QMenu* menu : {file, edit, rotate, extend, view, help})
+        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
+}
+
+void CMainFrame::CreateToolBar() {
+    m_pToolBar = new QToolBar(this);
+    m_pToolBar->setObjectName(QStringLiteral("59392"));
+    m_pToolBar->setMovable(false);
+    m_pToolBar->setFloatable(false);
+    m_pToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_pToolBar->setIconSize(QSize(16, 15));
+    m_pToolBar->toggleViewAction()->setVisible(false);
+    for (int i = 0; i < kToolbarLayoutCount; ++i) {
+        const int id = kToolbarLayout[i];
+        if (id == 0) {
+            m_pToolBar->addSeparator();
+            continue;
+        }
+        QAction* action = Action(id);
+        m_pToolBar->addAction(action);
+        if (QWidget* button = m_pToolBar->widgetForAction(action))
+            button->setObjectName(QString::number(id));
+    }
+    // Every button as wide as the widest label, as on a classic toolbar.
+    QList<QWidget*> buttons;
+    int widest = 0;
+    for (int i = 0; i < kToolbarLayoutCount; ++i)
+        if (QWidget* button = kToolbarLayout[i]
+                                  ? m_pToolBar->widgetForAction(Action(kToolbarLayout[i]))
+                                  : nullptr) {
+            buttons.append(button);
+            widest = qMax(widest, button->sizeHint().width());
+        }
+    for (QWidget* button : buttons)
+        button->setMinimumWidth(widest);
+    addToolBar(Qt::TopToolBarArea, m_pToolBar);
+}
+
+void CMainFrame::CreateStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("59393"));
+    m_pMessagePane = new QLabel(QStringLiteral("ﾚﾃﾞｨ"));
+    m_pMessagePane->setObjectName(QStringLiteral("0"));
+    bar->addWidget(m_pMessagePane, 1);
+    bar->addPermanentWidget(IndicatorPane("59142", "ｶﾅ"));
+    bar->addPermanentWidget(IndicatorPane("59137", "CAP"));
+    bar->addPermanentWidget(IndicatorPane("59138", "NUM"));
+    bar->addPermanentWidget(IndicatorPane("59139", "SCRL"));
+}
+
+void CMainFrame::CreateDockBar() {
+    m_pDockBar->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    m_pDockBar->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    m_pDockBar->setTitleBarWidget(new QWidget(m_pDockBar)); // a bar, not a tool window
+    m_pDockBar->setWidget(m_pPanel);
+    addDockWidget(Qt::RightDockWidgetArea, m_pDockBar);
+}
+
+bool CMainFrame::OnCmdMsg(int id) {
+    bool handled = m_pView && m_pView->OnCmdMsg(id);
+    if (!handled) {
+        const CommandInfo* c = FindCommand(id);
+        if (c && c->handler && IsCommandEnabled(id)) {
+            (this->*(c->handler))();
+            handled = true;
+        }
+    }
+    UpdateCommandUI();
+    return handled;
+}
+
+bool CMainFrame::IsCommandEnabled(int id, bool* checked) const {
+    bool enabled = true, check = false;
+    if (m_pView && m_pView->OnUpdateCmdUI(id, &enabled, &check)) {
+        if (checked) *checked = check;
+        return enabled;
+    }
+    if (checked) {
+        if (id == 59392)
+            *checked = m_pToolBar && !m_pToolBar->isHidden();
+        else if (id == 59393)
+            *checked = !statusBar()->isHidden();
+        else
+            *checked = false;
+    }
+    const CommandInfo* c = FindCommand(id);
+    if (!c) return false;
+    if (c->enable == CommandEnable::PhoneImage) return m_pPanel && m_pPanel->PhoneImage();
+    return true;
+}
+
+void CMainFrame::UpdateCommandUI() {
+    for (auto& [id, action] : m_actions) {
+        bool checked = false;
+        action->setEnabled(IsCommandEnabled(id, &checked));
+        if (action->isCheckable()) action->setChecked(checked);
+    }
+}
+
+bool CMainFrame::event(QEvent* e) {
+    if (e->type() == WM_CAPTURE_DONE) {
+        OnCaptureDone();
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* e) {
+    const QList<QUrl> urls = e->mimeData()->urls();
+    e->acceptProposedAction();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+    OpenDroppedPath(urls.first().toLocalFile().toStdString());
+}

@@ -1,0 +1,121 @@
+// The commands the main frame carries out itself: opening, rotating,
+// clipboard, dropped files, web pages and the plug-in folder.
+#include "app/AboutDlg.h"
+#include "app/AppSettings.h"
+#include "app/DibClipboard.h"
+#include "app/FileFilters.h"
+#include "app/MainFrame.h"
+#include "app/OutputPanel.h"
+#include "app/PluginGlue.h"
+#include "app/ShellOpen.h"
+#include "app/SourceView.h"
+#include "image/RotateDib.h"
+#include "platform/Paths.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <sys/stat.h>
+
+namespace {
+// A web page's address: a setting with a default on a reserved example host.
+// Only http and https addresses are opened, so a hand-edited value cannot make
+// the desktop run a local program.
+std::string WebAddress(const char* key, const char* defaultAddress) {
+    std::string address = GetProfileString(kSettingSection, key, defaultAddress);
+    if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0)
+        return defaultAddress;
+    return address;
+}
+} // namespace
+
+void CMainFrame::OnFileOpen() {
+    QFileDialog dialog(this, QStringLiteral("画像ファイルの読み込み"),
+                       QString::fromStdString(m_strLoadPath));
+    // Qt's own dialog, which can show each type's description as written.
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    QStringList filters;
+    for (const std::string& f : NameFiltersFromText(OpenFilterText(PluginFilterText())))
+        filters << QString::fromStdString(f);
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.value(0));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const std::string path = dialog.selectedFiles().first().toStdString();
+    m_pView->OpenPictureFile(path.c_str());
+    m_strLoadPath = GetFolderPart(path);
+}
+
+void CMainFrame::OpenDroppedPath(const std::string& path) {
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
+    m_pView->OpenPictureFile(path.c_str());
+}
+
+void CMainFrame::RotateSource(int code) {
+    HDIB source = m_pView->SourcePicture();
+    if (!source) return;
+    HDIB turned = RotateDib(code, source);
+    if (!turned) return;
+    // SetPicture frees the old picture, lays out, selects all and rebuilds.
+    m_pView->SetPicture(turned);
+}
+
+void CMainFrame::OnRotateCw() {
+    RotateSource(ROTATE_CW90);
+}
+void CMainFrame::OnRotateCcw() {
+    RotateSource(ROTATE_CCW90);
+}
+void CMainFrame::OnFlipTopBottom() {
+    RotateSource(FLIP_TOP_BOTTOM);
+}
+void CMainFrame::OnMirrorLeftRight() {
+    RotateSource(MIRROR_LEFT_RIGHT);
+}
+
+void CMainFrame::OnCopyPhoneImage() {
+    if (HDIB phone = m_pPanel->PhoneImage()) CopyDibToClipboard(phone, this);
+}
+
+void CMainFrame::OnPasteSource() {
+    if (HDIB picture = PasteDibFromClipboard(this)) m_pView->SetPicture(picture);
+}
+
+void CMainFrame::OnPluginFolder() {
+    const std::string& folder = m_pView->PluginFolder();
+    if (!FileExists(folder)) ::mkdir(folder.c_str(), 0755);
+    ShellOpen(folder);
+}
+
+void CMainFrame::OnWebPlugin() {
+    ShellOpen(WebAddress("PLUGIN_URL", "http://www.example.com/susie/plugin.htm"));
+}
+
+void CMainFrame::OnWebRegist() {
+    ShellOpen(WebAddress("REGIST_URL", "http://www.example.com/j-sky/imgup.htm"));
+}
+
+void CMainFrame::OnWebUpdate() {
+    ShellOpen(WebAddress("VERUP_URL", "http://www.example.com/verup.cgi?soft=qmaru"));
+}
+
+void CMainFrame::OnAppExit() {
+    close();
+}
+
+void CMainFrame::OnViewToolbar() {
+    m_pToolBar->setVisible(m_pToolBar->isHidden());
+}
+
+void CMainFrame::OnViewStatusBar() {
+    statusBar()->setVisible(statusBar()->isHidden());
+}
+
+void CMainFrame::OnAppAbout() {
+    CAboutDlg dialog(this);
+    dialog.exec();
+}

@@ -1,0 +1,60 @@
+// Commands whose features live in their own folders: each handler only hands
+// the frame's state to the feature. The mail command stays empty until the
+// mail dialog is built.
+#include "app/MainFrame.h"
+#include "app/OutputPanel.h"
+#include "app/SourceView.h"
+#include "app/dialogs/CCustomSizeDlg.h"
+#include "app/dialogs/FilterDialogFlag.h"
+#include "app/dialogs/RunBrightnessContrast.h"
+#include "app/dialogs/SavePhoneImageCommand.h"
+#include "app/dialogs/SizeCheckCommand.h"
+#include "capture/CScreenCapture.h"
+#include "capture/CaptureCommands.h"
+
+void CMainFrame::OnFileSave() {
+    const OutputSettings& s = m_pPanel->Settings();
+    SavePhoneImageAs(this, &m_strSavePath, m_pPanel->PhoneImage(),
+                     uint16_t(s.formatFlags & OF_KIND_MASK), s.jpegQuality);
+}
+
+void CMainFrame::OnSizeCheck() {
+    const OutputSettings& s = m_pPanel->Settings();
+    CheckPhoneImageSize(this, m_pPanel->TempFilePath(), m_pPanel->PhoneImage(), s.formatFlags,
+                        s.jpegQuality);
+}
+
+void CMainFrame::OnMailSend() {}
+
+void CMainFrame::OnCustomSize() {
+    int width = m_pPanel->Settings().customWidth;
+    int height = m_pPanel->Settings().customHeight;
+    if (RunCustomSizeDialog(this, &width, &height)) m_pPanel->SetCustomSize(width, height);
+}
+
+void CMainFrame::OnFilter() {
+    CSourceView* view = m_pView;
+    FilterViewAccess access;
+    access.sourcePicture = [view] { return view->SourcePicture(); };
+    access.setSourcePicture = [view](HDIB dib) { view->ExchangeSourcePicture(dib); };
+    access.rebuildPhoneImage = [view] {
+        view->MakePhoneImage();
+        view->update();
+    };
+    RunBrightnessContrast(this, access);
+}
+
+void CMainFrame::OnCapture() {
+    OpenScreenCapture(this);
+}
+
+void CMainFrame::OnCaptureDone() {
+    HDIB picture = HandleCaptureDone(g_bFilterDialogOpen != 0, g_pScreenCapture);
+    if (!picture) return;
+    m_pView->SetPicture(picture);
+    RestoreMinimizedWindow(this);
+}
+
+void CMainFrame::CloseCaptureFrame() {
+    CloseScreenCapture();
+}

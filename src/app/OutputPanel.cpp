@@ -1,0 +1,208 @@
+#include "app/OutputPanel.h"
+
+#include "app/AppSettings.h"
+#include "app/DrawDib.h"
+#include "app/SourceView.h"
+#include "image/ReadPicture.h"
+#include "phone/SizeCheck.h"
+#include "platform/TempFile.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+COutputPanel* g_pOutputPanel = nullptr;
+HDIB g_hPhoneBackdrop = nullptr;
+
+namespace {
+// The custom-size dialog accepts 20 to 180; a hand-edited value outside that
+// falls back to the default rather than producing an unusable target.
+int ReadCustomSide(const char* key) {
+    int v = GetProfileInt(kSettingSection, key, kDefaultCustomSize);
+    return (v >= 20 && v <= 180) ? v : kDefaultCustomSize;
+}
+
+// One-pixel frame along the inside of (x, y, w, h).
+void DrawFrame(QPainter& painter, int x, int y, int w, int h, const QColor& color) {
+    if (w <= 0 || h <= 0) return;
+    painter.fillRect(x, y, w, 1, color);
+    painter.fillRect(x, y + h - 1, w, 1, color);
+    painter.fillRect(x, y, 1, h, color);
+    painter.fillRect(x + w - 1, y, 1, h, color);
+}
+} // namespace
+
+CPhonePreview::CPhonePreview(COutputPanel* panel) : QFrame(panel), m_pPanel(panel) {
+    setObjectName(QStringLiteral("1002"));
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setMinimumSize(kPhoneBackdropWidth + 2 * frameWidth(), 120);
+}
+
+QPoint CPhonePreview::BackdropOrigin() const {
+    return contentsRect().topLeft();
+}
+
+QSize CPhonePreview::sizeHint() const {
+    return QSize(kPhoneBackdropWidth + 2 * frameWidth(), kPhoneBackdropHeight + 2 * frameWidth());
+}
+
+void CPhonePreview::paintEvent(QPaintEvent* e) {
+    {
+        QPainter painter(this);
+        painter.setClipRect(contentsRect());
+        painter.fillRect(contentsRect(), Qt::white);
+        const int sx = BackdropOrigin().x(), sy = BackdropOrigin().y();
+        DrawDib(g_hPhoneBackdrop, &painter, sx, sy, -1, -1, 0, 0);
+
+        const RECT& r = kPhoneScreenRect;
+        const int W = m_pPanel->Settings().targetWidth;
+        const int H = m_pPanel->Settings().targetHeight;
+        DrawFrame(painter, r.left + (r.right - W - r.left) / 2 + sx,
+                  r.top + (r.bottom - H - r.top) / 2 + sy, W, H, QColor(255, 0, 0));
+
+        if (HDIB phone = m_pPanel->PhoneImage()) {
+            const int w = DibWidth(phone), h = DibHeight(phone);
+            DrawDib(phone, &painter, r.left + (r.right - r.left - w) / 2 + sx,
+                    r.top + (r.bottom - r.top - h) / 2 + sy, -1, -1, 0, 0);
+        }
+    }
+    QFrame::paintEvent(e); // the sunken edge on top
+}
+
+COutputPanel::COutputPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("130"));
+    m_settings.customWidth = ReadCustomSide("CUSTSIZE_WIDTH");
+    m_settings.customHeight = ReadCustomSide("CUSTSIZE_HEIGHT");
+    m_settings.profileIndex =
+        GetProfileInt(kSettingSection, "SELECT_PROFILE", kDefaultProfileIndex);
+    m_settings.formatIndex = GetProfileInt(kSettingSection, "SELECT_FFORMAT", kDefaultFormatIndex);
+
+    FreeDib(g_hPhoneBackdrop);
+    const std::string backdrop =
+        QCoreApplication::applicationDirPath().toStdString() + "/handset.bmp";
+    g_hPhoneBackdrop = ReadBmpFile(backdrop.c_str());
+
+    m_strTempFile = CreateTempFile();
+
+    m_pProfileList = new QComboBox(this);
+    m_pProfileList->setObjectName(QStringLiteral("1001"));
+    m_pFormatList = new QComboBox(this);
+    m_pFormatList->setObjectName(QStringLiteral("1003"));
+    for (QComboBox* list : {m_pProfileList, m_pFormatList}) {
+        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        list->setMinimumContentsLength(8);
+        list->setMaxVisibleItems(20);
+    }
+    m_pPreview = new CPhonePreview(this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 6, 4, 4);
+    layout->setSpacing(4);
+    layout->addWidget(m_pProfileList);
+    layout->addWidget(m_pFormatList);
+    layout->addSpacing(2);
+    layout->addWidget(m_pPreview, 1);
+
+    connect(m_pProfileList, &QComboBox::activated, this, [this] { OnProfileChange(); });
+    connect(m_pFormatList, &QComboBox::activated, this, [this] { OnFormatChange(); });
+}
+
+COutputPanel::~COutputPanel() {
+    WriteProfileInt(kSettingSection, "CUSTSIZE_WIDTH", m_settings.customWidth);
+    WriteProfileInt(kSettingSection, "CUSTSIZE_HEIGHT", m_settings.customHeight);
+    WriteProfileInt(kSettingSection, "SELECT_PROFILE", m_settings.profileIndex);
+    WriteProfileInt(kSettingSection, "SELECT_FFORMAT", m_settings.formatIndex);
+    if (!m_strTempFile.empty()) std::remove(m_strTempFile.c_str());
+    FreeDib(g_hPhoneBackdrop);
+    g_hPhoneBackdrop = nullptr;
+    if (g_pOutputPanel == this) g_pOutputPanel = nullptr;
+}
+
+void COutputPanel::OnInitDialog() {
+    g_pOutputPanel = this;
+
+    m_pProfileList->clear();
+    for (int i = 0;; ++i) {
+        std::string text;
+        uint32_t item = 0;
+        if (!ProfileRow(m_settings, i, &text, &item)) break;
+        m_pProfileList->addItem(QString::fromStdString(text), QVariant::fromValue(item));
+    }
+    // A hand-edited index outside the list selects the default row.
+    if (m_settings.profileIndex < 0 || m_settings.profileIndex >= m_pProfileList->count())
+        m_settings.profileIndex = kDefaultProfileIndex;
+    m_pProfileList->setCurrentIndex(m_settings.profileIndex);
+    OnProfileChange();
+
+    m_pFormatList->clear();
+    for (int i = 0; i < kOutputFormatCount; ++i)
+        m_pFormatList->addItem(QString::fromUtf8(kOutputFormats[i].text),
+                               QVariant::fromValue(kOutputFormats[i].itemData));
+    if (m_settings.formatIndex < 0 || m_settings.formatIndex >= m_pFormatList->count())
+        m_settings.formatIndex = kDefaultFormatIndex;
+    m_pFormatList->setCurrentIndex(m_settings.formatIndex);
+    OnFormatChange();
+
+    // Let the open list show whole labels although the panel stays narrow.
+    for (QComboBox* list : {m_pProfileList, m_pFormatList}) {
+        int widest = 0;
+        for (int i = 0; i < list->count(); ++i)
+            widest = qMax(widest, list->fontMetrics().horizontalAdvance(list->itemText(i)));
+        list->view()->setMinimumWidth(widest + 40);
+    }
+}
+
+void COutputPanel::OnProfileChange() {
+    const int index = m_pProfileList->currentIndex();
+    if (index < 0) return;
+    SelectProfile(m_settings, index);
+    const QString caption =
+        QStringLiteral("彩替 Ｑ丸") + QLatin1Char(' ') + m_pProfileList->itemText(index) +
+        QLatin1Char(' ') +
+        QString::asprintf(" [%d x %d]", m_settings.targetWidth, m_settings.targetHeight);
+    window()->setWindowTitle(caption);
+    m_pPreview->update();
+    if (g_pSourceView) {
+        g_pSourceView->ResetSelection();
+        g_pSourceView->MakePhoneImage();
+        g_pSourceView->update();
+    }
+}
+
+void COutputPanel::OnFormatChange() {
+    const int index = m_pFormatList->currentIndex();
+    if (index < 0) return;
+    SelectFormat(m_settings, index);
+    if (g_pSourceView) g_pSourceView->MakePhoneImage();
+    m_pPreview->update();
+}
+
+void COutputPanel::SetCustomSize(int width, int height) {
+    ::SetCustomSize(m_settings, width, height);
+    std::string text;
+    uint32_t item = 0;
+    ProfileRow(m_settings, 0, &text, &item);
+    m_pProfileList->removeItem(0);
+    m_pProfileList->insertItem(0, QString::fromStdString(text), QVariant::fromValue(item));
+    m_pProfileList->setCurrentIndex(0);
+    OnProfileChange();
+}
+
+int COutputPanel::WritePhoneImage(const std::string& path) const {
+    return ::WritePhoneImage(path, m_hPhone, m_settings.jpegQuality);
+}
+
+long COutputPanel::MeasurePhoneImage() const {
+    const bool png = (m_settings.formatFlags & OF_KIND_MASK) == OF_KIND_PNG;
+    return ::MeasurePhoneImage(m_strTempFile, m_hPhone, png, m_settings.jpegQuality);
+}
+
+void COutputPanel::SetPhoneImage(HDIB phone) {
+    m_hPhone = phone;
+    m_pPreview->update();
+    emit phoneImageChanged();
+}

@@ -1,0 +1,86 @@
+// The panel docked at the right of the main frame (dialog 130): the profile
+// list 1001, the format list 1003 and the preview 1002, which draws the phone
+// image inside a handset drawing.
+//
+// Ownership: the panel holds a non-owning reference to the source view's phone
+// image. It owns its temporary file (made at construction, deleted at
+// destruction) and the handset backdrop g_hPhoneBackdrop.
+#pragma once
+
+#include "image/Dib.h"
+#include "phone/PhoneProfiles.h"
+
+#include <QFrame>
+#include <QWidget>
+
+#include <string>
+
+class QComboBox;
+class COutputPanel;
+
+// The handset's screen inside the backdrop drawing.
+inline constexpr RECT kPhoneScreenRect{29, 130, 159, 270};
+inline constexpr int kPhoneBackdropWidth = 193;
+inline constexpr int kPhoneBackdropHeight = 532;
+
+// The preview well (static 1002).
+class CPhonePreview : public QFrame {
+  public:
+    explicit CPhonePreview(COutputPanel* panel);
+    // Where the backdrop's top-left corner goes, in the preview's coordinates.
+    QPoint BackdropOrigin() const;
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* e) override;
+
+  private:
+    COutputPanel* m_pPanel;
+};
+
+class COutputPanel : public QWidget {
+    Q_OBJECT
+  public:
+    explicit COutputPanel(QWidget* parent = nullptr);
+    ~COutputPanel() override;
+
+    // Fills both lists, selects the saved rows and applies them. Called once
+    // the panel sits in its dock, so the caption reaches the main window.
+    void OnInitDialog();
+    void OnProfileChange();
+    void OnFormatChange();
+    // Replaces the custom row's size and selects it.
+    void SetCustomSize(int width, int height);
+
+    // Writes the phone image by the path's extension; nonzero on success.
+    int WritePhoneImage(const std::string& path) const;
+    // Writes the phone image to the temporary file in the current format and
+    // returns its size in bytes, 0 on failure.
+    long MeasurePhoneImage() const;
+
+    const OutputSettings& Settings() const { return m_settings; }
+    HDIB PhoneImage() const { return m_hPhone; }
+    // The source view hands over its phone image here (not owned).
+    void SetPhoneImage(HDIB phone);
+    const std::string& TempFilePath() const { return m_strTempFile; }
+
+    QComboBox* ProfileList() const { return m_pProfileList; }
+    QComboBox* FormatList() const { return m_pFormatList; }
+    CPhonePreview* Preview() const { return m_pPreview; }
+
+  signals:
+    void phoneImageChanged();
+
+  private:
+    HDIB m_hPhone = nullptr;
+    OutputSettings m_settings;
+    std::string m_strTempFile;
+    QComboBox* m_pProfileList = nullptr;
+    QComboBox* m_pFormatList = nullptr;
+    CPhonePreview* m_pPreview = nullptr;
+};
+
+extern COutputPanel* g_pOutputPanel;
+// The handset drawing (bitmap 133), read from "handset.bmp" beside the
+// executable; null when it is missing. Owned by the panel.
+extern HDIB g_hPhoneBackdrop;

@@ -1,0 +1,24 @@
+// The application object: names the settings, creates and shows the main frame.
+#pragma once
+
+#include <QApplication>
+
+#include <memory>
+
+class CMainFrame;
+
+class CPhoneImageApp : public QApplication {
+    Q_OBJECT
+  public:
+    CPhoneImageApp(int& argc, char** argv);
+    ~CPhoneImageApp() override;
+
+    // Creates the main frame and shows it. False when it cannot be made.
+    bool InitInstance();
+    CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
+    // Destroys the main frame, which writes its settings back.
+    void ExitInstance();
+
+  private:
+    std::unique_ptr<CMainFrame> m_pMainFrame;
+};

@@ -1,0 +1,81 @@
+// Shared pieces of the window tests: a main frame sized so that the source
+// view has a given client size, fixture pictures written to a temporary
+// folder, and settings reset between tests.
+#pragma once
+
+#include "app/MainFrame.h"
+#include "app/OutputPanel.h"
+#include "app/SourceView.h"
+#include "image/TestDibs.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+inline void PrintTo(const RECT& r, std::ostream* os) {
+    *os << "(" << r.left << ", " << r.top << ")-(" << r.right << ", " << r.bottom << ")";
+}
+
+// Writes a picture as a BMP file and returns the path.
+std::string WriteFixtureBmp(const QTemporaryDir& dir, const char* name, HDIB dib);
+
+// The settings file every test starts from: empty.
+inline void ClearSettings() {
+    QSettings settings(QStringLiteral("KURU"), QStringLiteral("彩替 Ｑ丸"));
+    settings.clear();
+    settings.sync();
+}
+
+inline void ProcessEvents() {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Selects a list row as a user does: the index changes and the handler runs.
+inline void ChooseRow(QComboBox* list, int index) {
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+}
+
+class FrameTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ClearSettings();
+        ASSERT_TRUE(m_dir.isValid());
+        MakeFrame();
+    }
+    void TearDown() override { m_frame.reset(); }
+
+    void MakeFrame() {
+        m_frame = std::make_unique<CMainFrame>();
+        m_frame->show();
+        ProcessEvents();
+    }
+    // Resizes the frame so that the view's client area is w x h.
+    void SetViewSize(int w, int h) {
+        for (int i = 0; i < 3 && View()->size() != QSize(w, h); ++i) {
+            m_frame->resize(m_frame->size() + QSize(w, h) - View()->size());
+            ProcessEvents();
+        }
+        ASSERT_EQ(View()->size(), QSize(w, h));
+    }
+    // A picture written to the temporary folder and opened in the view.
+    void OpenPicture(int w, int h, const char* name = "picture.bmp") {
+        DibPtr dib(CoordinateDib(w, h));
+        const std::string path = WriteFixtureBmp(m_dir, name, dib.get());
+        ASSERT_TRUE(View()->OpenPictureFile(path.c_str()));
+    }
+
+    CSourceView* View() const { return m_frame->View(); }
+    COutputPanel* Panel() const { return m_frame->Panel(); }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<CMainFrame> m_frame;
+};

@@ -1,0 +1,308 @@
+#include "AppTestSupport.h"
+
+#include "app/AboutDlg.h"
+#include "app/CommandTable.h"
+#include "app/DibClipboard.h"
+#include "app/FileFilters.h"
+#include "app/PluginGlue.h"
+#include "app/ShellOpen.h"
+#include "platform/Paths.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QDropEvent>
+#include <QEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTextLayout>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+#include <functional>
+#include <vector>
+
+namespace {
+class MainFrameTest : public FrameTest {
+  protected:
+    // A drop as the desktop delivers it: the drag enters the frame, which
+    // makes it the drop target, then the drop.
+    void Drop(const QStringList& paths) {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString& p : paths)
+            urls << QUrl::fromLocalFile(p);
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(m_frame.get(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(m_frame.get(), &drop);
+        EXPECT_TRUE(drop.isAccepted());
+    }
+    // Runs `act` on the next modal dialog that appears while `trigger` runs;
+    // a safety timer closes anything left open so a missed dialog cannot hang.
+    void WithModal(const std::function<void()>& trigger, const std::function<void(QWidget*)>& act) {
+        bool done = false;
+        QTimer poll, safety;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget(); modal && !done) {
+                done = true;
+                act(modal);
+            }
+        });
+        safety.setSingleShot(true);
+        QObject::connect(&safety, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        });
+        poll.start();
+        safety.start(5000);
+        trigger();
+        EXPECT_TRUE(done) << "no modal dialog appeared";
+    }
+};
+
+TEST_F(MainFrameTest, EnabledStatesFollowThePhoneImage) {
+    const std::vector<int> needPhone = {57603, 32779, 32775, 32776, 32777, 32778, 32786, 32790};
+    const std::vector<int> always = {57601, 32791, 32788, 32792, 32780, 32783,
+                                     32784, 32785, 32787, 57664, 57665, 32772};
+    for (int id : needPhone)
+        EXPECT_FALSE(m_frame->Action(id)->isEnabled()) << id;
+    for (int id : always)
+        EXPECT_TRUE(m_frame->Action(id)->isEnabled()) << id;
+
+    ASSERT_NO_FATAL_FAILURE(SetViewSize(400, 300));
+    ASSERT_NO_FATAL_FAILURE(OpenPicture(100, 80));
+    for (int id : needPhone)
+        EXPECT_TRUE(m_frame->Action(id)->isEnabled()) << id;
+    for (int id : always)
+        EXPECT_TRUE(m_frame->Action(id)->isEnabled()) << id;
+}
+
+TEST_F(MainFrameTest, CtrlLTogglesTheRatioLockAndCtrlRDoesNothing) {
+    QApplication::setActiveWindow(m_frame.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    QAction* lock = m_frame->Action(ID_RATIO_LOCK);
+    EXPECT_FALSE(View()->RatioLock());
+    EXPECT_FALSE(lock->isChecked());
+    QTest::keyClick(m_frame.get(), Qt::Key_L, Qt::ControlModifier);
+    EXPECT_TRUE(View()->RatioLock());
+    EXPECT_TRUE(lock->isChecked());
+    QTest::keyClick(m_frame.get(), Qt::Key_L, Qt::ControlModifier);
+    EXPECT_FALSE(View()->RatioLock());
+    EXPECT_FALSE(lock->isChecked());
+
+    ASSERT_NO_FATAL_FAILURE(SetViewSize(400, 300));
+    ASSERT_NO_FATAL_FAILURE(OpenPicture(100, 80));
+    QTest::keyClick(m_frame.get(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(DibWidth(View()->SourcePicture()), 100);
+}
+
+TEST_F(MainFrameTest, MenusToolbarAndStatusBarDrawFromTheCommandTable) {
+    // Toolbar: eleven buttons in order with four separators, text under icons.
+    QToolBar* toolbar = m_frame->findChild<QToolBar*>(QStringLiteral("59392"));
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(toolbar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    QStringList layout;
+    for (QAction* a : toolbar->actions())
+        layout << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+    EXPECT_EQ(layout.join(QLatin1Char(' ')),
+              QStringLiteral(
+                  "32779 | 57601 57603 32792 32788 | 32772 | 32776 32775 32778 32777 | 32786"));
+    auto* sizeCheck = toolbar->findChild<QToolButton*>(QStringLiteral("32779"));
+    ASSERT_NE(sizeCheck, nullptr);
+    EXPECT_EQ(sizeCheck->text(), QStringLiteral("ｻｲｽﾞﾁｪｯｸ"));
+    EXPECT_FALSE(sizeCheck->icon().isNull());
+
+    // Menu texts, prompts and tips.
+    QAction* rotate = m_frame->Action(ID_ROTATE_CW);
+    EXPECT_EQ(rotate->text(), QStringLiteral("時計周りに90度\tCtrl+R"));
+    EXPECT_TRUE(rotate->shortcut().isEmpty());
+    EXPECT_EQ(m_frame->Action(32780)->statusTip(),
+              QStringLiteral("カスタム画像サイズを設定します。カスタムサイズ設定"));
+
+    // Status bar: the idle text, and a command's prompt while it is hovered.
+    auto* message = m_frame->statusBar()->findChild<QLabel*>(QStringLiteral("0"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QStringLiteral("ﾚﾃﾞｨ"));
+    for (const char* id : {"59142", "59137", "59138", "59139"})
+        EXPECT_NE(m_frame->statusBar()->findChild<QLabel*>(QString::fromLatin1(id)), nullptr) << id;
+    QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+    QApplication::sendEvent(sizeCheck, &enter);
+    EXPECT_EQ(m_frame->statusBar()->currentMessage(),
+              QStringLiteral("携帯に利用可能かファイルサイズをテストします"));
+    EXPECT_FALSE(message->isVisible());
+    QApplication::sendEvent(sizeCheck, &leave);
+    EXPECT_TRUE(m_frame->statusBar()->currentMessage().isEmpty());
+    EXPECT_TRUE(message->isVisible());
+}
+
+TEST_F(MainFrameTest, DropOpensTheFirstFileAndIgnoresFolders) {
+    ASSERT_NO_FATAL_FAILURE(SetViewSize(400, 300));
+    DibPtr small(CoordinateDib(30, 20)), other(CoordinateDib(50, 40));
+    const QString first = QString::fromStdString(WriteFixtureBmp(m_dir, "first.bmp", small.get()));
+    const QString second =
+        QString::fromStdString(WriteFixtureBmp(m_dir, "second.bmp", other.get()));
+    const std::string loadPath = m_frame->LoadPath();
+
+    ASSERT_NO_FATAL_FAILURE(Drop({m_dir.path()}));
+    EXPECT_EQ(View()->SourcePicture(), nullptr);
+
+    ASSERT_NO_FATAL_FAILURE(Drop({first, second, second}));
+    ASSERT_NE(View()->SourcePicture(), nullptr);
+    EXPECT_EQ(DibWidth(View()->SourcePicture()), 30);
+    EXPECT_EQ(m_frame->LoadPath(), loadPath);
+
+    ASSERT_NO_FATAL_FAILURE(Drop({m_dir.path(), second})); // a folder first: ignored
+    EXPECT_EQ(DibWidth(View()->SourcePicture()), 30);
+}
+
+TEST_F(MainFrameTest, CopyAndPasteRoundTrip) {
+    ASSERT_NO_FATAL_FAILURE(SetViewSize(400, 300));
+    QApplication::clipboard()->clear();
+    EXPECT_FALSE(m_frame->OnCmdMsg(ID_COPY_PHONE)); // disabled without a phone image
+    m_frame->OnCmdMsg(ID_PASTE_SOURCE);
+    EXPECT_EQ(View()->SourcePicture(), nullptr); // empty clipboard: nothing
+
+    ASSERT_NO_FATAL_FAILURE(OpenPicture(100, 80));
+    ChooseRow(Panel()->FormatList(), 2); // PNG 最適化 8色: a 4-bit phone image
+    const HDIB phone = Panel()->PhoneImage();
+    ASSERT_NE(phone, nullptr);
+    const int w = DibWidth(phone), h = DibHeight(phone);
+    EXPECT_TRUE(m_frame->OnCmdMsg(ID_COPY_PHONE));
+    EXPECT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("image/bmp")));
+
+    // Paste it back as the source picture: same size, same colours, 24 bits.
+    DibPtr expected(ConvertDibTo24(phone));
+    EXPECT_TRUE(m_frame->OnCmdMsg(ID_PASTE_SOURCE));
+    HDIB source = View()->SourcePicture();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(DibBitCount(source), 24);
+    ASSERT_EQ(DibWidth(source), w);
+    ASSERT_EQ(DibHeight(source), h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            ASSERT_EQ(Px(source, x, y), Px(expected.get(), x, y));
+
+    // Another program's image (no "image/bmp"): taken as well.
+    QImage foreign(7, 5, QImage::Format_ARGB32);
+    foreign.fill(QColor(10, 200, 30));
+    QApplication::clipboard()->setImage(foreign);
+    EXPECT_TRUE(m_frame->OnCmdMsg(ID_PASTE_SOURCE));
+    ASSERT_NE(View()->SourcePicture(), nullptr);
+    EXPECT_EQ(DibWidth(View()->SourcePicture()), 7);
+    EXPECT_EQ(Px(View()->SourcePicture(), 3, 2), 0x0AC81Eu);
+}
+
+TEST_F(MainFrameTest, OpenDialogListsTypesAndRemembersTheFolder) {
+    DibPtr dib(CoordinateDib(30, 20));
+    const std::string path = WriteFixtureBmp(m_dir, "chosen.bmp", dib.get());
+    QStringList filters;
+    QString title;
+    WithModal([&] { m_frame->OnCmdMsg(ID_FILE_OPEN); },
+              [&](QWidget* modal) {
+                  auto* dialog = qobject_cast<QFileDialog*>(modal);
+                  ASSERT_NE(dialog, nullptr);
+                  title = dialog->windowTitle();
+                  filters = dialog->nameFilters();
+                  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                  ASSERT_NE(name, nullptr);
+                  QInputMethodEvent commit;
+                  commit.setCommitString(QString::fromStdString(path));
+                  QApplication::sendEvent(name, &commit);
+                  QTest::keyClick(name, Qt::Key_Return);
+              });
+    EXPECT_EQ(title, QStringLiteral("画像ファイルの読み込み"));
+    // The plug-ins' entries sit between "Bitmap (*.bmp)" and the last entry.
+    const std::vector<std::string> plugins = NameFiltersFromText(PluginFilterText());
+    ASSERT_EQ(filters.size(), qsizetype(5 + plugins.size()));
+    EXPECT_TRUE(filters.first().startsWith(QStringLiteral("対応画像ファイル (*.jpg;*.png;*.bmp)")));
+    EXPECT_TRUE(filters[3].startsWith(QStringLiteral("Bitmap (*.bmp)")));
+    for (size_t i = 0; i < plugins.size(); ++i)
+        EXPECT_EQ(filters[qsizetype(4 + i)].toStdString(), plugins[i]);
+    EXPECT_TRUE(filters.last().startsWith(QStringLiteral("すべてのファイル (*.*)")));
+    ASSERT_NE(View()->SourcePicture(), nullptr);
+    EXPECT_EQ(DibWidth(View()->SourcePicture()), 30);
+    EXPECT_EQ(m_frame->LoadPath(), GetFolderPart(path));
+}
+
+// The plug-ins beside the executable are loaded at start and read what the
+// built-in readers do not.
+TEST_F(MainFrameTest, OpensPicturesThroughThePluginsBesideTheExecutable) {
+    if (PluginFilterText().find("*.gif") == std::string::npos)
+        GTEST_SKIP() << "no GIF plug-in in " << View()->PluginFolder();
+    ASSERT_NO_FATAL_FAILURE(SetViewSize(400, 300));
+    const std::string gif = std::string(QMARU_FIXTURES) + "/rows-interlaced.gif";
+    ASSERT_TRUE(View()->OpenPictureFile(gif.c_str()));
+    EXPECT_EQ(DibBitCount(View()->SourcePicture()), 24);
+    EXPECT_NE(Panel()->PhoneImage(), nullptr);
+}
+
+TEST_F(MainFrameTest, WebPagesAndPluginFolderGoToTheDesktop) {
+    std::vector<std::string> opened;
+    SetShellOpenHandler([&](const std::string& s) {
+        opened.push_back(s);
+        return true;
+    });
+    m_frame->OnCmdMsg(ID_WEB_PLUGIN);
+    m_frame->OnCmdMsg(ID_WEB_REGIST);
+    m_frame->OnCmdMsg(ID_WEB_UPDATE);
+    {
+        QSettings settings(QStringLiteral("KURU"), QStringLiteral("彩替 Ｑ丸"));
+        settings.setValue(QStringLiteral("SETTING/VERUP_URL"), QStringLiteral("file:///bin/sh"));
+    }
+    m_frame->OnCmdMsg(ID_WEB_UPDATE); // not a web address: the default is used
+    m_frame->OnCmdMsg(ID_PLUGIN_FOLDER);
+    SetShellOpenHandler(nullptr);
+
+    ASSERT_EQ(opened.size(), 5u);
+    EXPECT_EQ(opened[0].rfind("http://www.example.com/", 0), 0u);
+    EXPECT_EQ(opened[1], "http://www.example.com/j-sky/imgup.htm");
+    EXPECT_EQ(opened[2], "http://www.example.com/verup.cgi?soft=qmaru");
+    EXPECT_EQ(opened[3], opened[2]);
+    EXPECT_EQ(opened[4], View()->PluginFolder());
+    EXPECT_TRUE(FileExists(View()->PluginFolder()));
+    EXPECT_EQ(View()->PluginFolder(),
+              QCoreApplication::applicationDirPath().toStdString() + "/PlugIn");
+}
+
+TEST_F(MainFrameTest, AboutBoxShowsTitleVersionAndOk) {
+    QString title, text;
+    WithModal([&] { m_frame->OnCmdMsg(ID_APP_ABOUT); },
+              [&](QWidget* modal) {
+                  title = modal->windowTitle();
+                  for (QLabel* label : modal->findChildren<QLabel*>())
+                      if (!label->text().isEmpty()) text = label->text();
+                  auto* ok = modal->findChild<QPushButton*>(QStringLiteral("1"));
+                  ASSERT_NE(ok, nullptr);
+                  ok->click();
+              });
+    EXPECT_EQ(title, QStringLiteral("彩替 Ｑ丸 のﾊﾞｰｼﾞｮﾝ情報"));
+    EXPECT_EQ(text, QStringLiteral("彩替 Ｑ丸 Ver 0.82B"));
+}
+
+// Without a Japanese font the texts would come out as empty boxes (glyph 0).
+TEST_F(MainFrameTest, EveryCommandTextHasGlyphs) {
+    for (int i = 0; i < kCommandCount; ++i) {
+        for (const char* text : {kCommands[i].menuText, kCommands[i].prompt, kCommands[i].tip}) {
+            if (!text) continue;
+            QTextLayout layout(QString::fromUtf8(text).remove(QLatin1Char('\t')), m_frame->font());
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            for (const QGlyphRun& run : layout.glyphRuns())
+                for (quint32 glyph : run.glyphIndexes())
+                    EXPECT_NE(glyph, 0u) << text;
+        }
+    }
+}
+} // namespace

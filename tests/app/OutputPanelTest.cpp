@@ -1,0 +1,145 @@
+#include "AppTestSupport.h"
+
+#include "app/CommandTable.h"
+#include "platform/Paths.h"
+
+#include <QFileInfo>
+#include <QTest>
+
+namespace {
+class OutputPanelTest : public FrameTest {
+  protected:
+    void Drag(QPoint from, QPoint to) {
+        QTest::mousePress(View(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(View(), to);
+        QTest::mouseRelease(View(), Qt::LeftButton, {}, to);
+    }
+};
+
+TEST_F(OutputPanelTest, FirstStartShowsTheCustomRowAndTwelveColours) {
+    EXPECT_EQ(Panel()->ProfileList()->count(), 80);
+    EXPECT_EQ(Panel()->FormatList()->count(), 15);
+    EXPECT_EQ(Panel()->ProfileList()->currentIndex(), 0);
+    EXPECT_EQ(Panel()->ProfileList()->currentText(), QStringLiteral("カスタムサイズ 80x80"));
+    EXPECT_EQ(Panel()->FormatList()->currentText(), QStringLiteral("PNG 最適化 12色"));
+    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("彩替 Ｑ丸 カスタムサイズ 80x80  [80 x 80]"));
+    EXPECT_EQ(g_pOutputPanel, Panel());
+}
+
+TEST_F(OutputPanelTest, ProfileChangeSetsCaptionResetsSelectionAndRebuilds) {
+    ASSERT_NO_FATAL_FAILURE(SetViewSize(420, 320));
+    ASSERT_NO_FATAL_FAILURE(OpenPicture(400, 300));
+    View()->SetRatioLock(true);
+    Drag({100, 100}, {300, 200});
+    ASSERT_NE(View()->Selection(), View()->PictureRect());
+    ChooseRow(Panel()->ProfileList(), 22);
+    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("彩替 Ｑ丸 J-SH05(待受/壁紙)  [120 x 160]"));
+    EXPECT_EQ(View()->Selection(), View()->PictureRect());
+    ASSERT_NE(Panel()->PhoneImage(), nullptr);
+    EXPECT_EQ(DibWidth(Panel()->PhoneImage()), 120);
+    EXPECT_EQ(DibHeight(Panel()->PhoneImage()), 160);
+}
+
+TEST_F(OutputPanelTest, FormatSetsThePhoneImageDepth) {
+    ASSERT_NO_FATAL_FAILURE(SetViewSize(420, 320));
+    ASSERT_NO_FATAL_FAILURE(OpenPicture(400, 300));
+    const struct {
+        int index;
+        int bits;
+    } cases[] = {
+        {0, 4},   // PNG グレースケール 16色
+        {1, 8},   // PNG グレースケール 256色
+        {3, 4},   // PNG 最適化 12色
+        {5, 8},   // PNG 最適化 32色
+        {9, 8},   // PNG WebSafe Color 256色
+        {10, 24}, // PNG FullColor
+        {13, 24}, // JPEG 80%
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        const RECT selection = View()->Selection();
+        ChooseRow(Panel()->FormatList(), c.index);
+        ASSERT_NE(Panel()->PhoneImage(), nullptr);
+        EXPECT_EQ(DibBitCount(Panel()->PhoneImage()), c.bits);
+        EXPECT_EQ(View()->Selection(), selection);
+    }
+    EXPECT_EQ(Panel()->Settings().jpegQuality, 75);
+    ChooseRow(Panel()->FormatList(), 5);
+    EXPECT_EQ(Panel()->Settings().colorCount, 32);
+    EXPECT_EQ(Panel()->Settings().jpegQuality, 75);
+}
+
+TEST_F(OutputPanelTest, CustomSizeReplacesAndSelectsRowZero) {
+    ChooseRow(Panel()->ProfileList(), 16);
+    Panel()->SetCustomSize(120, 90);
+    EXPECT_EQ(Panel()->ProfileList()->count(), 80);
+    EXPECT_EQ(Panel()->ProfileList()->currentIndex(), 0);
+    EXPECT_EQ(Panel()->ProfileList()->itemText(0), QStringLiteral("カスタムサイズ 120x90"));
+    EXPECT_EQ(Panel()->Settings().targetWidth, 120);
+    EXPECT_EQ(Panel()->Settings().targetHeight, 90);
+    EXPECT_EQ(m_frame->windowTitle(),
+              QStringLiteral("彩替 Ｑ丸 カスタムサイズ 120x90  [120 x 90]"));
+}
+
+// The red frame marks the target inside the handset's screen; the phone image
+// is centred in the screen area.
+TEST_F(OutputPanelTest, PreviewDrawsTargetFrameAndCentredPhoneImage) {
+    ASSERT_NE(g_hPhoneBackdrop, nullptr);
+    EXPECT_EQ(DibWidth(g_hPhoneBackdrop), kPhoneBackdropWidth);
+    EXPECT_EQ(DibHeight(g_hPhoneBackdrop), kPhoneBackdropHeight);
+    ChooseRow(Panel()->ProfileList(), 16); // 96 x 130
+    ASSERT_GE(Panel()->Preview()->contentsRect().height(), kPhoneBackdropHeight);
+    const QPoint o = Panel()->Preview()->BackdropOrigin();
+    QImage shot = Panel()->Preview()->grab().toImage();
+    const QColor red(255, 0, 0);
+    EXPECT_EQ(shot.pixelColor(o + QPoint(46, 135)), red);
+    EXPECT_EQ(shot.pixelColor(o + QPoint(46 + 95, 135 + 129)), red);
+    EXPECT_NE(shot.pixelColor(o + QPoint(47, 136)), red);
+
+    // Lock off and a wide selection: a 96 x 48 image at (46, 176).
+    ChooseRow(Panel()->FormatList(), 10);
+    ASSERT_NO_FATAL_FAILURE(SetViewSize(420, 320));
+    ASSERT_NO_FATAL_FAILURE(OpenPicture(400, 300));
+    View()->SetRatioLock(false);
+    Drag({100, 100}, {300, 200});
+    ASSERT_EQ(DibHeight(Panel()->PhoneImage()), 48);
+    ASSERT_NO_FATAL_FAILURE(SetViewSize(420, 600)); // room for the whole handset again
+    shot = Panel()->Preview()->grab().toImage();
+    const uint32_t first = Px(Panel()->PhoneImage(), 0, 0);
+    EXPECT_EQ(shot.pixelColor(o + QPoint(46, 176)).rgb() & 0xFFFFFF, first);
+    EXPECT_EQ(shot.pixelColor(o + QPoint(46, 135)), red); // the frame shows above it
+
+    // A target taller than the screen spills over: 120 x 160 starts at (34, 120).
+    ChooseRow(Panel()->ProfileList(), 22);
+    shot = Panel()->Preview()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(o + QPoint(34, 120)), red);
+}
+
+TEST_F(OutputPanelTest, WritesByExtensionAndMeasuresIntoItsTemporaryFile) {
+    const std::string temp = Panel()->TempFilePath();
+    ASSERT_FALSE(temp.empty());
+    EXPECT_TRUE(FileExists(temp));
+    EXPECT_NE(temp.find("~kt"), std::string::npos);
+    EXPECT_EQ(Panel()->MeasurePhoneImage(), 0); // no phone image yet
+
+    ASSERT_NO_FATAL_FAILURE(SetViewSize(400, 300));
+    ASSERT_NO_FATAL_FAILURE(OpenPicture(100, 80));
+    const long bytes = Panel()->MeasurePhoneImage();
+    EXPECT_GT(bytes, 0);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(temp)).size(), bytes);
+    const struct {
+        const char* name;
+        int written;
+    } cases[] = {{"a.png", 1}, {"b.JPG", 1}, {"c.gif", 0}};
+    for (const auto& c : cases) {
+        const std::string path = m_dir.filePath(QString::fromLatin1(c.name)).toStdString();
+        EXPECT_EQ(Panel()->WritePhoneImage(path) != 0, c.written != 0) << c.name;
+        EXPECT_EQ(FileExists(path), c.written != 0) << c.name;
+    }
+
+    m_frame.reset();
+    EXPECT_FALSE(FileExists(temp));
+    EXPECT_EQ(g_pOutputPanel, nullptr);
+    EXPECT_EQ(g_hPhoneBackdrop, nullptr);
+}
+} // namespace

@@ -1,0 +1,71 @@
+#include "AppTestSupport.h"
+
+#include "app/AppSettings.h"
+#include "app/CommandTable.h"
+
+#include <QDir>
+
+namespace {
+class SettingsTest : public FrameTest {
+  protected:
+    static QVariant Stored(const char* key) {
+        QSettings settings(QStringLiteral("KURU"), QStringLiteral("彩替 Ｑ丸"));
+        return settings.value(QStringLiteral("SETTING/") + QString::fromLatin1(key));
+    }
+    static void Store(const char* key, const QVariant& value) {
+        QSettings settings(QStringLiteral("KURU"), QStringLiteral("彩替 Ｑ丸"));
+        settings.setValue(QStringLiteral("SETTING/") + QString::fromLatin1(key), value);
+    }
+};
+
+TEST_F(SettingsTest, FirstStartUsesDefaultsAndWritesSevenValuesAtExit) {
+    const std::string home = QDir::homePath().toStdString() + "/";
+    EXPECT_EQ(m_frame->LoadPath(), home);
+    EXPECT_EQ(m_frame->SavePath(), home);
+    EXPECT_FALSE(View()->RatioLock());
+    EXPECT_FALSE(Stored("LOAD_PATH").isValid()); // nothing is written while running
+
+    m_frame.reset();
+    const char* keys[] = {"CUSTSIZE_WIDTH", "CUSTSIZE_HEIGHT", "SELECT_PROFILE", "SELECT_FFORMAT",
+                          "LOAD_PATH",      "SAVE_PATH",       "HV_LOCK"};
+    for (const char* key : keys)
+        EXPECT_TRUE(Stored(key).isValid()) << key;
+    EXPECT_EQ(Stored("SELECT_FFORMAT").toInt(), 3);
+    QSettings settings(QStringLiteral("KURU"), QStringLiteral("彩替 Ｑ丸"));
+    EXPECT_TRUE(settings.childGroups().contains(QStringLiteral("SETTING")));
+    EXPECT_FALSE(settings.childGroups().contains(QStringLiteral("EMAIL")));
+}
+
+TEST_F(SettingsTest, ValuesChangedInOneRunAreReadAtTheNext) {
+    m_frame->OnCmdMsg(ID_RATIO_LOCK);
+    ChooseRow(Panel()->ProfileList(), 16);
+    ChooseRow(Panel()->FormatList(), 12);
+    Panel()->SetCustomSize(120, 90); // selects the custom row again
+    ChooseRow(Panel()->ProfileList(), 40);
+    m_frame->SetSavePath("/tmp/saved/");
+    m_frame.reset();
+
+    MakeFrame();
+    EXPECT_TRUE(View()->RatioLock());
+    EXPECT_TRUE(m_frame->Action(ID_RATIO_LOCK)->isChecked());
+    EXPECT_EQ(m_frame->SavePath(), "/tmp/saved/");
+    EXPECT_EQ(Panel()->ProfileList()->currentIndex(), 40);
+    EXPECT_EQ(Panel()->ProfileList()->itemText(0), QStringLiteral("カスタムサイズ 120x90"));
+    EXPECT_EQ(Panel()->FormatList()->currentIndex(), 12);
+    EXPECT_EQ(Panel()->Settings().jpegQuality, 65);
+}
+
+TEST_F(SettingsTest, HandEditedValuesFallBackToDefaults) {
+    m_frame.reset();
+    Store("SELECT_PROFILE", 999);
+    Store("SELECT_FFORMAT", -3);
+    Store("CUSTSIZE_WIDTH", QStringLiteral("wide"));
+    Store("CUSTSIZE_HEIGHT", 100000);
+    MakeFrame();
+    EXPECT_EQ(Panel()->ProfileList()->currentIndex(), 0);
+    EXPECT_EQ(Panel()->FormatList()->currentIndex(), 3);
+    EXPECT_EQ(Panel()->Settings().targetWidth, 80);
+    EXPECT_EQ(Panel()->Settings().targetHeight, 80);
+    EXPECT_EQ(Panel()->Settings().colorCount, 12);
+}
+} // namespace

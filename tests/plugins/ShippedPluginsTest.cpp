@@ -13,14 +13,7 @@ std::string Fixture(const char* name) {
     return std::string(QMARU_FIXTURES) + "/" + name;
 }
 
-HDIB Open(const std::string& path) {
-#ifdef QMARU_HAVE_READ_PICTURE_FILE
-    return ReadPictureFile(path.c_str());
-#else
-    // Before the picture reader exists, its plug-in branch stands in for it.
-    return ReadPluginPicture(path.c_str());
-#endif
-}
+HDIB Open(const std::string& path) { return ReadPictureFile(path.c_str()); }
 
 class ShippedPlugins : public ::testing::Test {
   protected:

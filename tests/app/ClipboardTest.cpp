@@ -55,8 +55,8 @@ TEST(ClipboardTest, ThirtySevenColourPictureRoundTrips) {
     BITMAPINFOHEADER info;
     std::memcpy(&file, bytes.constData(), sizeof file);
     std::memcpy(&info, bytes.constData() + 14, sizeof info);
-    EXPECT_EQ(file.bfType, 0x4D42);
-    EXPECT_EQ(file.bfOffBits, 14u + 40 + 37 * 4);
+    EXPECT_EQ(+file.bfType, 0x4D42); // unary plus: packed fields are read by value
+    EXPECT_EQ(+file.bfOffBits, 14u + 40 + 37 * 4);
     EXPECT_EQ(info.biBitCount, 8);
     EXPECT_EQ(info.biClrUsed, 37u);
     EXPECT_TRUE(mime->hasImage()); // for other programs

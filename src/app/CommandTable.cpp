@@ -18,7 +18,7 @@ const CommandInfo kCommands[] = {
     {32785, "携帯への転送[WEB]登録", "作成した壁紙を携帯電話へ転送する為にサイトへ登録します",
      "携帯電話への転送登録", nullptr, -1, A, false, &CMainFrame::OnWebRegist},
     {32792, "ﾒｰﾙに添付して送信", "Eﾒｰﾙに添付して携帯へ送る", "ﾒｰﾙ送信", nullptr, 3, A, false,
-     &CMainFrame::OnMailSend},
+     &CMainFrame::OnMailImage},
     {57665, "ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)", "ｱﾌﾟﾘｹｰｼｮﾝを終了し、ﾌｧｲﾙの保存を指示", "終了", nullptr, -1, A,
      false, &CMainFrame::OnAppExit},
     {32772, "縦横比の固定(&L)\tCtrl+L", "領域選択時の四角の縦横の比率を固定します", "縦横比",

@@ -46,7 +46,7 @@ class CMainFrame : public QMainWindow {
     void OnFileOpen();
     void OnFileSave();
     void OnSizeCheck();
-    void OnMailSend();
+    void OnMailImage();
     void OnAppExit();
     void OnCustomSize();
     void OnRotateCw();

@@ -1,6 +1,5 @@
 // Commands whose features live in their own folders: each handler only hands
-// the frame's state to the feature. The mail command stays empty until the
-// mail dialog is built.
+// the frame's state to the feature.
 #include "app/MainFrame.h"
 #include "app/OutputPanel.h"
 #include "app/SourceView.h"
@@ -11,6 +10,10 @@
 #include "app/dialogs/SizeCheckCommand.h"
 #include "capture/CScreenCapture.h"
 #include "capture/CaptureCommands.h"
+#include "mail/CMailDlg.h"
+#include "mail/MailAttachmentFile.h"
+
+#include <cstdio>
 
 void CMainFrame::OnFileSave() {
     const OutputSettings& s = m_pPanel->Settings();
@@ -24,7 +27,22 @@ void CMainFrame::OnSizeCheck() {
                         s.jpegQuality);
 }
 
-void CMainFrame::OnMailSend() {}
+void CMainFrame::OnMailImage() {
+    CMailDlg dlg(this);
+    dlg.m_strInitialFolder = m_strSavePath;
+    dlg.m_strCurrentImagePath.clear();
+    if (m_pPanel->PhoneImage()) {
+        const bool png = (m_pPanel->Settings().formatFlags & OF_KIND_MASK) == OF_KIND_PNG;
+        const std::string path = CreateMailAttachmentFile(png ? ".png" : ".jpg");
+        // Without a file the mail can still carry a chosen picture.
+        if (!path.empty()) {
+            m_pPanel->WritePhoneImage(path);
+            dlg.m_strCurrentImagePath = path;
+        }
+    }
+    dlg.exec();
+    if (!dlg.m_strCurrentImagePath.empty()) std::remove(dlg.m_strCurrentImagePath.c_str());
+}
 
 void CMainFrame::OnCustomSize() {
     int width = m_pPanel->Settings().customWidth;

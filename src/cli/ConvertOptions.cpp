@@ -1,5 +1,6 @@
 #include "cli/ConvertOptions.h"
 
+#include "mail/PhoneMail.h"
 #include "phone/PhoneProfiles.h"
 #include "platform/Paths.h"
 
@@ -61,10 +62,19 @@ const char* ConvertUsage() {
            "                         format and print the size-check message\n"
            "      --list-profiles    print the 80 profile rows with index, text and size\n"
            "      --list-formats     print the 15 format rows with index and text\n"
+           "      --mail-to TEXT     mail the phone image to these recipients, written as\n"
+           "                         in the mail dialog: \"name<address>;address;...\"\n"
+           "      --mail-from ADDR   the sender's address (needed with --mail-to)\n"
+           "      --smtp HOST[:PORT] the SMTP server (needed with --mail-to); port 25 when\n"
+           "                         none is given, \"[v6 address]:PORT\" for IPv6\n"
+           "      --body TEXT        the mail's text (default \"本文を入力してください\")\n"
+           "                         The mail is the mail dialog's: the fixed subject and\n"
+           "                         the phone image attached as ~kt<hex>.png or .jpg by\n"
+           "                         the format. The server's answer is printed.\n"
            "  -h, --help             print this text\n"
            "\n"
            "Exit status: 0 success, 2 usage error, 3 the input cannot be read,\n"
-           "4 the output cannot be written.\n";
+           "4 the output cannot be written, 5 the mail was not accepted.\n";
 }
 
 bool ParseConvertOptions(const std::vector<std::string>& args, ConvertOptions* o,
@@ -141,6 +151,22 @@ bool ParseConvertOptions(const std::vector<std::string>& args, ConvertOptions* o
             }
         } else if (a == "--check") {
             o->check = true;
+        } else if (a == "--mail-to") {
+            if (!value(&o->mailTo)) return false;
+            o->mail = true;
+        } else if (a == "--mail-from") {
+            if (!value(&o->mailFrom)) return false;
+            o->mail = true;
+        } else if (a == "--smtp") {
+            if (!value(&v)) return false;
+            if (!SplitServerAndPort(v, o->smtpHost, o->smtpPort)) {
+                *error = "--smtp must be HOST or HOST:PORT with a port from 1 to 65535";
+                return false;
+            }
+            o->mail = true;
+        } else if (a == "--body") {
+            if (!value(&o->mailBody)) return false;
+            o->mail = true;
         } else if (a == "--list-profiles") {
             o->listProfiles = true;
         } else if (a == "--list-formats") {
@@ -165,8 +191,18 @@ bool ParseConvertOptions(const std::vector<std::string>& args, ConvertOptions* o
         *error = "no input file";
         return false;
     }
-    if (o->output.empty() && !o->check) {
-        *error = "no output file (-o OUTPUT) and no --check";
+    if (o->mail) {
+        for (auto [given, name] : {std::pair{!o->mailTo.empty(), "--mail-to"},
+                                   std::pair{!o->mailFrom.empty(), "--mail-from"},
+                                   std::pair{!o->smtpHost.empty(), "--smtp"}}) {
+            if (!given) {
+                *error = std::string("mailing needs ") + name;
+                return false;
+            }
+        }
+    }
+    if (o->output.empty() && !o->check && !o->mail) {
+        *error = "no output file (-o OUTPUT), no --check and no --mail-to";
         return false;
     }
     if (!o->output.empty()) {

@@ -23,6 +23,13 @@ struct ConvertOptions {
     bool listProfiles = false;
     bool listFormats = false;
     bool help = false;
+    // Mailing the phone image: mail is set by any of the mail options.
+    bool mail = false;
+    std::string mailTo;
+    std::string mailFrom;
+    std::string smtpHost;
+    unsigned smtpPort = 25;
+    std::string mailBody = "本文を入力してください"; // the mail dialog's first body
 };
 
 // Exit statuses, as --help documents them.
@@ -30,6 +37,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitUsage = 2;
 constexpr int kExitBadInput = 3;
 constexpr int kExitBadOutput = 4;
+constexpr int kExitMailNotSent = 5;
 
 // Fills `out` from the arguments (argv[0] is skipped). On a usage error
 // returns false with `error` naming the problem.

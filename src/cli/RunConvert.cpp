@@ -4,6 +4,8 @@
 #include "image/PixelFilters.h"
 #include "image/ReadPicture.h"
 #include "image/RotateDib.h"
+#include "mail/MailAttachmentFile.h"
+#include "mail/PhoneMail.h"
 #include "phone/PhoneConversion.h"
 #include "phone/PhoneProfiles.h"
 #include "phone/SizeCheck.h"
@@ -65,6 +67,41 @@ DibPtr AdjustSource(DibPtr source, const ConvertOptions& o) {
 long FileSize(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 ? long(st.st_size) : 0;
+}
+
+// Sends the phone image as the mail dialog does with its check box set: the
+// same temporary "~kt" file, the same checks, the same message and client.
+int MailPhoneImage(const ConvertOptions& o, HDIB phone, const OutputSettings& settings,
+                   std::FILE* out, std::FILE* err) {
+    const bool png = (settings.formatFlags & OF_KIND_MASK) == OF_KIND_PNG;
+    const std::string attachment = CreateMailAttachmentFile(png ? ".png" : ".jpg");
+    if (attachment.empty() || !WritePhoneImage(attachment, phone, settings.jpegQuality)) {
+        std::fprintf(err, "qmaru-convert: cannot write the mail's temporary picture\n");
+        if (!attachment.empty()) std::remove(attachment.c_str());
+        return kExitMailNotSent;
+    }
+    MailFormFields form;
+    form.to = o.mailTo;
+    form.body = o.mailBody;
+    form.smtpServer = o.smtpHost;
+    form.from = o.mailFrom;
+    form.currentImagePath = attachment;
+    form.sendCurrentImage = true;
+    MailSendResult result;
+    result.text = CheckMailForm(form);
+    if (result.text.empty()) {
+        PhoneMailRequest request;
+        request.to = o.mailTo;
+        request.from = o.mailFrom;
+        request.body = o.mailBody;
+        request.smtpServer = o.smtpHost;
+        request.port = o.smtpPort;
+        request.attachmentPath = MailAttachmentPath(form);
+        result = SendPhoneMail(request);
+    }
+    std::remove(attachment.c_str());
+    std::fprintf(out, "%s\n", result.text.c_str());
+    return result.accepted ? kExitOk : kExitMailNotSent;
 }
 
 } // namespace
@@ -133,5 +170,6 @@ int RunConvert(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
         if (bytes <= 0) return kExitBadOutput;
         if (o.output.empty()) std::fprintf(out, "%dx%d, %s, %ld bytes\n", w, h, formatText, bytes);
     }
+    if (o.mail) return MailPhoneImage(o, phone.get(), settings, out, err);
     return kExitOk;
 }

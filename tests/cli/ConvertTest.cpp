@@ -1,9 +1,12 @@
 #include "PictureFiles.h"
+#include "ScriptedSmtpServer.h"
 #include "TestDibs.h"
 #include "cli/ConvertOptions.h"
 #include "cli/RunConvert.h"
 #include "image/ReadPicture.h"
 #include "image/WritePicture.h"
+#include "mail/PhoneMail.h"
+#include "mail/TestMail.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,11 @@ TEST(ConvertOptions, UsageErrorsNameTheProblem) {
         {{"in.jpg", "--check", "--contrast", "-101"}, "--contrast"},
         {{"in.jpg", "--check", "--bogus"}, "unknown option --bogus"},
         {{"in.jpg", "other.jpg", "--check"}, "more than one input"},
+        {{"in.jpg", "--mail-to", "a@x", "--mail-from", "b@y"}, "--smtp"},
+        {{"in.jpg", "--mail-to", "a@x", "--smtp", "host"}, "--mail-from"},
+        {{"in.jpg", "--smtp", "host", "--mail-from", "b@y", "--mail-to", ""}, "--mail-to"},
+        {{"in.jpg", "--mail-to", "a@x", "--mail-from", "b@y", "--smtp", "host:0"}, "--smtp"},
+        {{"in.jpg", "--mail-to", "a@x", "--mail-from", "b@y", "--smtp", ":25"}, "--smtp"},
     };
     for (auto& c : cases) {
         ConvertOptions o;
@@ -206,4 +214,55 @@ TEST(Convert, ExecutableReportsUsageErrors) {
     const int status = pclose(p);
     EXPECT_EQ(WEXITSTATUS(status), kExitUsage);
     EXPECT_NE(text.find("--format"), std::string::npos) << text;
+}
+
+TEST(Convert, MailsThePhoneImageAsTheMailDialogDoes) {
+    ScratchFolder dir;
+    const std::string in = TwoColourPicture(dir);
+    const std::string written = dir.File("written.png");
+    ScriptedSmtpServer server({Say("220 hi\r\n"), Hear(), Say("250 hello\r\n"), Hear(),
+                               Say("250 ok\r\n"), Hear(), Say("250 ok\r\n"), Hear(),
+                               Say("250 ok\r\n"), Hear(), Say("354 go\r\n"), HearData(),
+                               Say("250 queued\r\n"), Hear(), Say("221 bye\r\n")});
+    RunResult r =
+        RunConverter({in, "-o", written, "--mail-to", "Taro<taro@example.com>;hana@example.com",
+                      "--mail-from", "me@example.com", "--smtp",
+                      "127.0.0.1:" + std::to_string(server.Port()), "--body", "一行目\n二行目"});
+    server.Finish();
+    EXPECT_EQ(r.status, kExitOk) << r.err;
+    EXPECT_NE(r.out.find(std::string(kMailSentText) + "\n"), std::string::npos) << r.out;
+    ASSERT_GE(server.heard.size(), 4u);
+    EXPECT_EQ(server.heard[1], "MAIL From: <me@example.com>");
+    EXPECT_EQ(server.heard[2], "RCPT TO: <taro@example.com>");
+    EXPECT_EQ(server.heard[3], "RCPT TO: <hana@example.com>");
+
+    // The attachment is the phone image, byte for byte, under the dialog's
+    // temporary name; the body went out in CP932 with CRLF line ends.
+    const std::string head = "Content-Transfer-Encoding: base64\r\n\r\n";
+    const size_t name = server.data.find("Content-Type: image/png;name=\"~kt");
+    ASSERT_NE(name, std::string::npos) << server.data;
+    const size_t start = server.data.find(head, name) + head.size();
+    const size_t end = server.data.find("\r\n\r\n", start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(testmail::DecodeBase64(server.data.substr(start, end - start)),
+              testmail::ReadFileBytes(written));
+    EXPECT_NE(server.data.find("\x88\xEA\x8D\x73\x96\xDA\r\n\x93\xF1\x8D\x73\x96\xDA"),
+              std::string::npos);
+}
+
+TEST(Convert, MailNotAcceptedExitsWithFive) {
+    ScratchFolder dir;
+    const std::string in = TwoColourPicture(dir);
+    ScriptedSmtpServer refusing({Say("554 go away\r\n"), Hear(), Say("221 bye\r\n")});
+    RunResult r = RunConverter({in, "--mail-to", "a@example.com", "--mail-from", "b@example.com",
+                                "--smtp", "127.0.0.1:" + std::to_string(refusing.Port())});
+    refusing.Finish();
+    EXPECT_EQ(r.status, kExitMailNotSent);
+    EXPECT_EQ(r.out, "Server didn't respond.\n");
+
+    // The form's own checks, in the dialog's words; nothing is sent.
+    r = RunConverter({in, "--mail-to", "a@example.com", "--mail-from", "b@example.com", "--smtp",
+                      "127.0.0.1:1", "--body", ""});
+    EXPECT_EQ(r.status, kExitMailNotSent);
+    EXPECT_EQ(r.out, "本文が未入力です。\n");
 }

@@ -1,4 +1,5 @@
 #include "app/dialogs/CCustomSizeDlg.h"
+#include "app/dialogs/DialogParts.h"
 
 #include "app/dialogs/AppCaption.h"
 #include "app/dialogs/CUpDownCtrl.h"
@@ -58,22 +59,10 @@ CCustomSizeDlg::CCustomSizeDlg(QWidget* parent)
     fields->addWidget(m_heightEdit);
     fields->addWidget(m_heightUpDown);
 
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
+    QFrame* line = MakeSeparatorLine(this);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("1"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
-    cancel->setObjectName(QStringLiteral("2"));
-    connect(ok, &QPushButton::clicked, this, &CCustomSizeDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &CCustomSizeDlg::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addStretch();
+    setTabOrder(m_widthEdit, m_heightEdit);
+    QHBoxLayout* buttons = MakeOkCancelRow(this, m_heightEdit);
 
     auto* layout = new QVBoxLayout(this);
     layout->addSpacing(10);
@@ -81,9 +70,6 @@ CCustomSizeDlg::CCustomSizeDlg(QWidget* parent)
     layout->addSpacing(20);
     layout->addWidget(line);
     layout->addLayout(buttons);
-    setTabOrder(m_widthEdit, m_heightEdit);
-    setTabOrder(m_heightEdit, ok);
-    setTabOrder(ok, cancel);
 }
 
 void CCustomSizeDlg::showEvent(QShowEvent* event) {

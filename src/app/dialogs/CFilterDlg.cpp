@@ -1,4 +1,5 @@
 #include "app/dialogs/CFilterDlg.h"
+#include "app/dialogs/DialogParts.h"
 
 #include "app/dialogs/CReleaseSlider.h"
 #include "image/FilterDib.h"
@@ -54,30 +55,15 @@ CFilterDlg::CFilterDlg(QWidget* parent)
     grid->addWidget(MakeLabel("1011", QStringLiteral("コントラスト："), this), 1, 0);
     grid->addWidget(m_contrast, 1, 1);
 
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
+    QFrame* line = MakeSeparatorLine(this);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("1"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
-    cancel->setObjectName(QStringLiteral("2"));
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addStretch();
+    setTabOrder(m_brightness, m_contrast);
+    QHBoxLayout* buttons = MakeOkCancelRow(this, m_contrast);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(line);
     layout->addLayout(buttons);
-    setTabOrder(m_brightness, m_contrast);
-    setTabOrder(m_contrast, ok);
-    setTabOrder(ok, cancel);
     m_brightness->setFocus();
 }
 

@@ -8,10 +8,10 @@
 #include "app/PhoneImageApp.h"
 #include "app/SourceView.h"
 
+#include "../../tests/QtTestEnvironment.h"
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -113,14 +113,8 @@ BENCHMARK(BM_ReleaseToPreview)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    const std::string config = home.filePath(QStringLiteral("config")).toStdString();
-    const std::string runtime = home.filePath(QStringLiteral("runtime")).toStdString();
-    ::mkdir(config.c_str(), 0700);
-    ::mkdir(runtime.c_str(), 0700);
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1); // painting is measured without a display
+    QtTestEnvironment environment;
     CPhoneImageApp app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

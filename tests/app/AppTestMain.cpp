@@ -1,5 +1,6 @@
 // Runs the window tests on the offscreen platform with settings and runtime
 // files in a private temporary folder.
+#include "../QtTestEnvironment.h"
 #include "AppTestSupport.h"
 #include "app/DibClipboard.h"
 #include "app/PhoneImageApp.h"
@@ -31,17 +32,8 @@ void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QSt
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    if (!home.isValid()) return 1;
-    const std::string config = home.filePath(QStringLiteral("config")).toStdString();
-    const std::string runtime = home.filePath(QStringLiteral("runtime")).toStdString();
-    ::mkdir(config.c_str(), 0700);
-    ::mkdir(runtime.c_str(), 0700);
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    ::unsetenv("XDG_CURRENT_DESKTOP");
-    ::unsetenv("QT_QPA_PLATFORMTHEME");
+    QtTestEnvironment environment;
+    if (!environment.IsValid()) return 1;
 
     g_previousHandler = qInstallMessageHandler(QuietOffscreen);
     CPhoneImageApp app(argc, argv);

@@ -2,11 +2,11 @@
 // folders point into a private temporary folder so no real settings are
 // touched. With QMARU_TEST_WM=openbox a window manager is started first (the
 // X11 run under Xvfb), so frame decorations and stacking are real.
+#include "../QtTestEnvironment.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -32,15 +32,8 @@ static bool WaitForWindowManager() {
 }
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    if (!home.isValid()) return 2;
-    QDir(home.path()).mkpath(QStringLiteral("runtime"));
-    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("runtime")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    qunsetenv("XDG_CURRENT_DESKTOP");
-    qunsetenv("QT_QPA_PLATFORMTHEME");
+    QtTestEnvironment environment(nullptr); // the platform is the test's choice
+    if (!environment.IsValid()) return 2;
 
     QApplication app(argc, argv);
     QProcess windowManager;

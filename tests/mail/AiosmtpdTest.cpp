@@ -1,15 +1,14 @@
 // The client and the send flow against a real SMTP server: Debian's aiosmtpd
 // on 127.0.0.1, started on a free port for this test and stopped after it.
+#include "ScriptedSmtpServer.h"
 #include "TestMail.h"
 #include "mail/PhoneMail.h"
 #include "platform/Socket.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
-#include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -20,19 +19,6 @@ extern char** environ;
 using namespace testmail;
 
 namespace {
-unsigned FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    unsigned port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
-}
 
 class AiosmtpdServer {
   public:
@@ -84,7 +70,7 @@ class AiosmtpdServer {
 TEST(Aiosmtpd, ReceivesThePhoneMailWithItsAttachmentIntact) {
     UseUtc();
     ScratchDir dir;
-    unsigned port = FreePort();
+    unsigned port = UnusedLoopbackPort();
     ASSERT_NE(port, 0u);
     std::string prefix = (dir.path / "received").string();
     AiosmtpdServer server(port, prefix);

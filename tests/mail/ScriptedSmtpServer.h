@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+// A loopback port nobody listens on (bound, then released): a server can be
+// started there, or a connection to it is refused.
+unsigned UnusedLoopbackPort();
+
 struct ServerStep {
     enum Kind { kSay, kHear, kHearData, kClose, kSilence } kind;
     std::string text;

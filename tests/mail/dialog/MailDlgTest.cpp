@@ -58,21 +58,6 @@ QString SendAndReadMessage(CMailDlg& dlg) {
     return text;
 }
 
-// A loopback port that refuses connections: bound, then released.
-unsigned RefusingPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    unsigned port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
-}
-
 class MailDlgTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -245,7 +230,7 @@ TEST_F(MailDlgTest, SendIsDisabledMeanwhileAndSavesTheValues) {
 TEST_F(MailDlgTest, FailedSendShowsTheClientTextSavesAndCloses) {
     const std::string chosen = m_dir.Write("a.bmp", "BM");
     CMailDlg dlg;
-    dlg.m_nSmtpPort = RefusingPort();
+    dlg.m_nSmtpPort = UnusedLoopbackPort();
     dlg.m_nSmtpTimeoutMs = 2000;
     dlg.show();
     Control<QLineEdit>(dlg, "1013")->setText("taro@example.com");

@@ -90,14 +90,7 @@ int MailPhoneImage(const ConvertOptions& o, HDIB phone, const OutputSettings& se
     MailSendResult result;
     result.text = CheckMailForm(form);
     if (result.text.empty()) {
-        PhoneMailRequest request;
-        request.to = o.mailTo;
-        request.from = o.mailFrom;
-        request.body = o.mailBody;
-        request.smtpServer = o.smtpHost;
-        request.port = o.smtpPort;
-        request.attachmentPath = MailAttachmentPath(form);
-        result = SendPhoneMail(request);
+        result = SendPhoneMail(MailRequestFromForm(form, o.smtpPort));
     }
     std::remove(attachment.c_str());
     std::fprintf(out, "%s\n", result.text.c_str());

@@ -317,9 +317,5 @@ HDIB ReadBmpStream(std::FILE* f, uint64_t maxImageBytes) {
 }
 
 HDIB ReadBmpFile(const char* path) {
-    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f) return nullptr;
-    HDIB dib = ReadBmpStream(f);
-    std::fclose(f);
-    return dib;
+    return ReadFileThrough(path, ReadBmpStream);
 }

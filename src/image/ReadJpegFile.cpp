@@ -111,9 +111,5 @@ HDIB ReadJpegStream(std::FILE* f, uint64_t maxImageBytes) {
 }
 
 HDIB ReadJpegFile(const char* path) {
-    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f) return nullptr;
-    HDIB dib = ReadJpegStream(f);
-    std::fclose(f);
-    return dib;
+    return ReadFileThrough(path, ReadJpegStream);
 }

@@ -11,3 +11,7 @@
 HDIB ReadBmpStream(std::FILE* f, uint64_t maxImageBytes = kMaxDibImageBytes);
 HDIB ReadJpegStream(std::FILE* f, uint64_t maxImageBytes = kMaxDibImageBytes);
 HDIB ReadPngStream(std::FILE* f, uint64_t maxImageBytes = kMaxDibImageBytes);
+
+// Opens `path`, reads it with `readStream` under the 1 GiB picture limit and
+// closes it again: the body of every file reader.
+HDIB ReadFileThrough(const char* path, HDIB (*readStream)(std::FILE*, uint64_t));

@@ -106,9 +106,5 @@ HDIB ReadPngStream(std::FILE* f, uint64_t maxImageBytes) {
 }
 
 HDIB ReadPngFile(const char* path) {
-    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f) return nullptr;
-    HDIB dib = ReadPngStream(f);
-    std::fclose(f);
-    return dib;
+    return ReadFileThrough(path, ReadPngStream);
 }

@@ -208,13 +208,7 @@ void CMailDlg::OnSend() {
         return;
     }
 
-    PhoneMailRequest request;
-    request.to = m_strTo;
-    request.from = m_strFrom;
-    request.body = m_strBody;
-    request.smtpServer = m_strSmtpServer;
-    request.port = m_nSmtpPort;
-    request.attachmentPath = MailAttachmentPath(form);
+    const PhoneMailRequest request = MailRequestFromForm(form, m_nSmtpPort);
 
     // Disabled while the client blocks: the pump keeps the window painted,
     // and nothing the user does can start a second send or close the dialog.

@@ -105,3 +105,14 @@ bool SplitServerAndPort(const std::string& text, std::string& host, unsigned& po
     port = value;
     return true;
 }
+
+PhoneMailRequest MailRequestFromForm(const MailFormFields& form, unsigned port) {
+    PhoneMailRequest request;
+    request.to = form.to;
+    request.from = form.from;
+    request.body = form.body;
+    request.smtpServer = form.smtpServer;
+    request.port = port;
+    request.attachmentPath = MailAttachmentPath(form);
+    return request;
+}

@@ -44,6 +44,10 @@ struct PhoneMailRequest {
     std::function<std::time_t()> clock;
 };
 
+// The request for a form that passed CheckMailForm: its addresses, body,
+// server and the file MailAttachmentPath picks, to `port`.
+PhoneMailRequest MailRequestFromForm(const MailFormFields& form, unsigned port);
+
 // English error text when a typed text could inject command or header lines
 // (a CR, LF or NUL in an address, the server name or the attachment's name), or "".
 std::string CheckMailRequestSafe(const PhoneMailRequest& request);

@@ -12,6 +12,8 @@ PACKAGES=(
   xvfb xauth openbox fonts-ipafont-gothic
   python3 python3-aiosmtpd
   libjpeg-turbo-progs imagemagick
+  qt6-translations-l10n libimagequant-dev libstb-dev libcli11-dev
+  nlohmann-json3-dev libssl-dev libsecret-1-dev openssl pngquant time
 )
 
 missing=()

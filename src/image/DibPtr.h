@@ -1,0 +1,13 @@
+#pragma once
+// Owning holder for a picture: the one place a unique_ptr learns to call FreeDib.
+
+#include "image/Dib.h"
+
+#include <memory>
+
+struct DibDeleter {
+    void operator()(uint8_t* dib) const { FreeDib(dib); }
+};
+
+// Owns one HDIB; release() hands ownership on to whoever takes the raw pointer.
+using DibPtr = std::unique_ptr<uint8_t, DibDeleter>;

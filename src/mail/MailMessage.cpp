@@ -1,5 +1,7 @@
 #include "mail/MailMessage.h"
 
+#include "mail/MailText.h"
+
 #include <clocale>
 #include <locale.h>
 #include <utility>
@@ -11,7 +13,7 @@ std::string FormatMailDate(std::time_t when) {
     if (!localtime_r(&when, &local)) return std::string();
     char buf[128];
     size_t n =
-        cLocale ? strftime_l(buf, sizeof buf, "%a, %d %b %y %H:%M:%S %Z", &local, cLocale) : 0;
+        cLocale ? strftime_l(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S %z", &local, cLocale) : 0;
     return std::string(buf, n);
 }
 
@@ -77,11 +79,23 @@ bool CMailMessage::GetRecipient(std::string& address, std::string& name, int ind
     return true;
 }
 
+namespace {
+// Raw Shift_JIS in a header is garbage to a reader; such a name travels as
+// encoded words, which need white space before the "<". ASCII names stay as typed.
+std::string RecipientEntry(const MailRecipient& r) {
+    if (!HasEightBitByte(r.name)) return r.name + "<" + r.address + ">";
+    const char* blanks = " \t";
+    size_t first = r.name.find_first_not_of(blanks);
+    size_t last = r.name.find_last_not_of(blanks);
+    return ToEncodedWords(r.name.substr(first, last - first + 1)) + " <" + r.address + ">";
+}
+} // namespace
+
 std::string CMailMessage::RecipientForm(RecipientKind kind) const {
     std::string form;
     for (const MailRecipient& r : *List(kind)) {
         if (!form.empty()) form += ',';
-        form += r.name + "<" + r.address + ">";
+        form += RecipientEntry(r);
     }
     return form;
 }

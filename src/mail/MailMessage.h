@@ -45,21 +45,23 @@ class CMailMessage {
     std::time_t m_tDate = 0;
     std::string m_strBody;
     int m_nWrapLength;
-    // Where the Date line takes its time from; tests fix it.
+    // Where the Date line takes its time from; tests fix it (and the zone by TZ).
     std::function<std::time_t()> m_fnClock;
 
   protected:
     const std::vector<MailRecipient>* List(RecipientKind kind) const;
     std::vector<MailRecipient>* List(RecipientKind kind);
-    // "name<address>" entries joined by ",".
+    // "name<address>" entries joined by ","; a name that is not ASCII as
+    // encoded words, then " <address>".
     std::string RecipientForm(RecipientKind kind) const;
 
   private:
     std::vector<MailRecipient> m_to, m_cc, m_bcc;
 };
 
-// The Date line's value: strftime "%a, %d %b %y %H:%M:%S %Z" of the local time,
-// in the C locale whatever the process locale is.
+// The Date line's value in RFC 5322's form, "Tue, 15 Dec 2026 15:45:44 +0900":
+// strftime "%a, %d %b %Y %H:%M:%S %z" of the local time (the zone from TZ), in
+// the C locale whatever the process locale is.
 std::string FormatMailDate(std::time_t when);
 // Appends CRLF unless the text already ends with one.
 void EnsureTrailingCrlf(std::string& text);

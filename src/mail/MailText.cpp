@@ -1,7 +1,11 @@
 #include "mail/MailText.h"
 
+#include "mail/MimeCoder.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
+#include <utility>
 
 // Computed once from the subject text; a test recomputes it with iconv.
 const char* const kMailSubject = "=?iso-2022-jp?B?GyRCOkxCWCNRNF0hITJoQXxFOklVJWEhPCVrGyhC?=";
@@ -63,4 +67,130 @@ std::string ToCrlfLineEnds(const std::string& text) {
         }
     }
     return out;
+}
+
+bool HasEightBitByte(const std::string& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+size_t ShiftJisCharLength(const char* p, size_t left) {
+    auto lead = static_cast<unsigned char>(p[0]);
+    if (left < 2 || !((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC))) return 1;
+    auto trail = static_cast<unsigned char>(p[1]);
+    return (trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC) ? 2 : 1;
+}
+
+namespace {
+// Appends the escape that returns the converter to ASCII, if it left it.
+void ShiftToAscii(iconv_t cd, std::string& out) {
+    char buf[16];
+    char* o = buf;
+    size_t oLeft = sizeof buf;
+    iconv(cd, nullptr, nullptr, &o, &oLeft);
+    out.append(buf, size_t(o - buf));
+}
+
+// The ISO-2022-JP bytes of a Shift_JIS text, ending in ASCII so that each
+// encoded word stands on its own.
+std::string ToIso2022Jp(iconv_t cd, const std::string& sjis) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::string out;
+    char* in = const_cast<char*>(sjis.data());
+    size_t inLeft = sjis.size();
+    while (inLeft > 0) {
+        char buf[256];
+        char* o = buf;
+        size_t oLeft = sizeof buf;
+        size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+        out.append(buf, size_t(o - buf));
+        if (r != size_t(-1) || errno == E2BIG) continue;
+        // The "?" must be read as ASCII, not as half of a JIS X 0208 pair.
+        ShiftToAscii(cd, out);
+        out += '?';
+        size_t skip = ShiftJisCharLength(in, inLeft);
+        in += skip;
+        inLeft -= skip;
+    }
+    ShiftToAscii(cd, out);
+    return out;
+}
+
+// Shift_JIS of the full-width forms of the half-width katakana 0xA1 to 0xDF.
+const char kFullwidthKana[] =
+    "\x81\x42\x81\x75\x81\x76\x81\x41\x81\x45\x83\x92\x83\x40\x83\x42\x83\x44\x83\x46\x83\x48"
+    "\x83\x83\x83\x85\x83\x87\x83\x62\x81\x5b\x83\x41\x83\x43\x83\x45\x83\x47\x83\x49\x83\x4a"
+    "\x83\x4c\x83\x4e\x83\x50\x83\x52\x83\x54\x83\x56\x83\x58\x83\x5a\x83\x5c\x83\x5e\x83\x60"
+    "\x83\x63\x83\x65\x83\x67\x83\x69\x83\x6a\x83\x6b\x83\x6c\x83\x6d\x83\x6e\x83\x71\x83\x74"
+    "\x83\x77\x83\x7a\x83\x7d\x83\x7e\x83\x80\x83\x81\x83\x82\x83\x84\x83\x86\x83\x88\x83\x89"
+    "\x83\x8a\x83\x8b\x83\x8c\x83\x8d\x83\x8f\x83\x93\x81\x4a\x81\x4b";
+
+// ISO-2022-JP has no half-width katakana; mail programs have always sent their
+// full-width forms instead, a following voiced mark joined to its kana.
+std::string WidenHalfwidthKana(const std::string& sjis) {
+    std::string out;
+    for (size_t i = 0; i < sjis.size();) {
+        auto c = static_cast<unsigned char>(sjis[i]);
+        if (c < 0xA1 || c > 0xDF) {
+            size_t n = ShiftJisCharLength(&sjis[i], sjis.size() - i);
+            out.append(sjis, i, n);
+            i += n;
+            continue;
+        }
+        char lead = kFullwidthKana[2 * (c - 0xA1)];
+        auto trail = static_cast<unsigned char>(kFullwidthKana[2 * (c - 0xA1) + 1]);
+        unsigned char mark = i + 1 < sjis.size() ? static_cast<unsigned char>(sjis[i + 1]) : 0;
+        bool voiceable = c == 0xB3 || (c >= 0xB6 && c <= 0xC4) || (c >= 0xCA && c <= 0xCE);
+        bool halfVoiceable = c >= 0xCA && c <= 0xCE;
+        if (mark == 0xDE && voiceable) {
+            trail = c == 0xB3 ? 0x94 : trail + 1; // ｳﾞ is ヴ, the others the next code
+            ++i;
+        } else if (mark == 0xDF && halfVoiceable) {
+            trail += 2;
+            ++i;
+        }
+        out += lead;
+        out += static_cast<char>(trail);
+        ++i;
+    }
+    return out;
+}
+
+const char kWordStart[] = "=?iso-2022-jp?B?";
+const char kWordEnd[] = "?=";
+// RFC 2047 allows 75 characters per word: 57 for the base64, so 42 bytes.
+constexpr size_t kMaxWordLength = 75;
+constexpr size_t kMaxJisBytesPerWord =
+    (kMaxWordLength - (sizeof kWordStart - 1) - (sizeof kWordEnd - 1)) / 4 * 3;
+
+std::string EncodedWord(const std::string& jis) {
+    CBase64Coder coder;
+    return kWordStart +
+           coder.Encode(reinterpret_cast<const unsigned char*>(jis.data()), jis.size()) + kWordEnd;
+}
+} // namespace
+
+std::string ToEncodedWords(const std::string& mailCharsetText) {
+    iconv_t cd = iconv_open("ISO-2022-JP", "CP932");
+    if (cd == iconv_t(-1)) return mailCharsetText;
+    const std::string text = WidenHalfwidthKana(mailCharsetText);
+    std::string words;
+    size_t start = 0;
+    while (start < text.size()) {
+        // Whole characters while the word stays within its limit; at least one.
+        size_t end = start + ShiftJisCharLength(&text[start], text.size() - start);
+        std::string jis = ToIso2022Jp(cd, text.substr(start, end - start));
+        while (end < text.size()) {
+            size_t next = end + ShiftJisCharLength(&text[end], text.size() - end);
+            std::string longer = ToIso2022Jp(cd, text.substr(start, next - start));
+            if (longer.size() > kMaxJisBytesPerWord) break;
+            jis = std::move(longer);
+            end = next;
+        }
+        if (!words.empty()) words += ' ';
+        words += EncodedWord(jis);
+        start = end;
+    }
+    iconv_close(cd);
+    return words;
 }

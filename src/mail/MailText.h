@@ -1,6 +1,7 @@
 // Turning the user's UTF-8 text into the bytes a mail of this system carries.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The fixed subject of every mail: the RFC 2047 encoded word of the
@@ -13,3 +14,18 @@ std::string ToMailCharset(const std::string& utf8);
 
 // Every CR, LF or CRLF becomes CRLF, so no bare CR or LF reaches the message.
 std::string ToCrlfLineEnds(const std::string& text);
+
+// Bytes of the Shift_JIS character at p (left > 0): 2 for a lead byte with a
+// trail byte after it, else 1, so a stray byte never swallows the next one.
+size_t ShiftJisCharLength(const char* p, size_t left);
+
+// True when a byte of the text is 0x80 or above: it is not plain ASCII.
+bool HasEightBitByte(const std::string& text);
+
+// A Shift_JIS header text as RFC 2047 encoded words in ISO-2022-JP and base64,
+// "=?iso-2022-jp?B?...?=", the same form as the subject. One word while it
+// stays within 75 characters; a longer text becomes several words, split
+// between characters and joined by one space. Half-width katakana go as their
+// full-width forms; another character ISO-2022-JP lacks (CP932's NEC and IBM
+// extensions) becomes "?".
+std::string ToEncodedWords(const std::string& mailCharsetText);

@@ -3,6 +3,7 @@
 #include "mail/MimePartRegistry.h"
 
 #include <new>
+#include <set>
 
 namespace {
 // The writers are shared by every message and live as long as the registry.
@@ -25,6 +26,38 @@ std::string Trim(const std::string& text) {
     if (first == std::string::npos) return std::string();
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
+
+bool StartsALine(const std::string& text, const std::string& what) {
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        if (at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r') return true;
+    return false;
+}
+
+// The preferred boundary, unless a line of the text starts with its delimiter
+// and would end the part early; then the preferred one with "-N" appended, the
+// smallest N whose delimiter occurs nowhere in the text. Attachments need no
+// check: base64 has no "-" and their header lines start with "Content-".
+std::string ChooseBoundary(const std::string& preferred, const std::string& text) {
+    std::string delimiter = "--" + preferred;
+    if (!StartsALine(text, delimiter)) return preferred;
+    // "--preferred-123" in the text rules out N = 1, 12 and 123; so at most nine
+    // numbers per occurrence are taken and a free one is found in one pass.
+    std::set<unsigned long> taken;
+    delimiter += '-';
+    for (size_t at = text.find(delimiter); at != std::string::npos;
+         at = text.find(delimiter, at + 1)) {
+        unsigned long n = 0;
+        for (size_t i = at + delimiter.size(), digits = 0;
+             i < text.size() && digits < 9 && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+            n = n * 10 + unsigned(text[i] - '0');
+            if (n != 0) taken.insert(n);
+        }
+    }
+    unsigned long n = 1;
+    while (taken.count(n))
+        ++n;
+    return preferred + "-" + std::to_string(n);
+}
 } // namespace
 
 CMimeMessage::CMimeMessage()
@@ -42,8 +75,24 @@ bool CMimeMessage::AddMimePart(const std::string& content, int type, const std::
     return true;
 }
 
+std::string CMimeMessage::TextAsWritten() const {
+    CMimePartWriter* writer = theMimePartRegistry.Find(kMimeText);
+    if (!writer) return std::string();
+    std::string text;
+    if (!m_strBody.empty()) writer->AppendPart(Trim(m_strBody), std::string(), text);
+    for (const MimePartEntry& part : m_parts)
+        if (part.type == kMimeText) {
+            text += "\r\n";
+            writer->AppendPart(part.content, part.parameter, text);
+        }
+    return text;
+}
+
 void CMimeMessage::PrepareHeader() {
     CMailMessage::PrepareHeader();
+    // The header names the boundary before the body is written, so the text
+    // parts are looked at as they will be written (wrapped lines included).
+    m_strBoundary = ChooseBoundary(m_strBoundary, TextAsWritten());
     AddHeaderLine("MIME-Version: 1.0");
     AddHeaderLine("Content-Type: " + m_strContentType + "; boundary=\"" + m_strBoundary + "\"");
 }

@@ -26,10 +26,14 @@ class CMimeMessage : public CMailMessage {
     virtual void AppendParts();
 
     std::string m_strPreamble;
+    // Kept unless a line of a text part starts with "--" and it; see PrepareHeader.
     std::string m_strBoundary;
     std::string m_strContentType;
 
   protected:
+    // The text parts (the body still to be queued and those queued) as their
+    // writer will put them into the body.
+    std::string TextAsWritten() const;
     void InsertBoundary();
     void InsertClosingBoundary();
 

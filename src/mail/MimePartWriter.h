@@ -30,7 +30,7 @@ class CMimePartWriter {
     int m_nType;
 };
 
-// text/plain, 7Bit, wrapped at spaces.
+// text/plain in Shift_JIS, 7Bit or 8bit, wrapped at spaces.
 class CTextPartWriter : public CMimePartWriter {
   public:
     CTextPartWriter(int type, int wrapLength) : CMimePartWriter(type), m_nWrapLength(wrapLength) {}
@@ -38,7 +38,8 @@ class CTextPartWriter : public CMimePartWriter {
                     std::string& target) override;
     std::string GetContentType() const override { return "text/plain"; }
     std::string BuildHeader(const std::string& content, const std::string& parameter) override;
-    // Breaks lines longer than the wrap length at spaces; words are never split.
+    // Breaks lines longer than the wrap length at spaces; a word is split only
+    // where it would exceed SMTP's 998-byte line, between two characters.
     std::string WrapText(const std::string& text) const;
 
   private:

@@ -1,10 +1,15 @@
 #include "mail/MimePartWriter.h"
 
+#include "mail/MailText.h"
+
 #include <vector>
 
-std::string CTextPartWriter::BuildHeader(const std::string&, const std::string& parameter) {
-    return "Content-Type: " + GetContentType() + parameter +
-           "\r\nContent-Transfer-Encoding: 7Bit\r\n\r\n";
+// The text goes out as typed, so the header names its bytes: Shift_JIS, and
+// 8bit once a byte is not ASCII.
+std::string CTextPartWriter::BuildHeader(const std::string& content, const std::string& parameter) {
+    return "Content-Type: " + GetContentType() + "; charset=Shift_JIS" + parameter +
+           "\r\nContent-Transfer-Encoding: " + (HasEightBitByte(content) ? "8bit" : "7Bit") +
+           "\r\n\r\n";
 }
 
 bool CTextPartWriter::AppendPart(const std::string& content, const std::string& parameter,
@@ -15,6 +20,29 @@ bool CTextPartWriter::AppendPart(const std::string& content, const std::string& 
 }
 
 namespace {
+// SMTP refuses lines over 998 bytes (RFC 5321 4.5.3.1.6). A line that starts
+// with "." gains one more byte from the transfer's dot-stuffing.
+constexpr size_t kMaxLineBytes = 998;
+
+// Appends one wrapped line, broken between Shift_JIS characters wherever it
+// would exceed the limit; joined again the pieces are the line.
+void AppendWithinLimit(const std::string& line, std::string& out) {
+    size_t start = 0;
+    auto limitAt = [&](size_t at) { return line[at] == '.' ? kMaxLineBytes - 1 : kMaxLineBytes; };
+    while (line.size() - start > limitAt(start)) {
+        size_t limit = limitAt(start), end = start;
+        for (;;) {
+            size_t n = ShiftJisCharLength(&line[end], line.size() - end);
+            if (end + n - start > limit) break;
+            end += n;
+        }
+        out.append(line, start, end - start);
+        out += "\r\n";
+        start = end;
+    }
+    out.append(line, start, std::string::npos);
+}
+
 // A run of blanks is a place to break only when it holds a space; a lone tab
 // stays part of its word.
 struct Piece {
@@ -55,11 +83,12 @@ void WrapLine(const std::string& line, size_t width, std::string& out) {
         if (current.size() + p.gap.size() + p.word.size() <= width) {
             current += p.gap + p.word;
         } else if (!p.word.empty()) {
-            out += current + "\r\n";
+            AppendWithinLimit(current, out);
+            out += "\r\n";
             current = p.word;
         }
     }
-    out += current;
+    AppendWithinLimit(current, out);
 }
 } // namespace
 
@@ -71,7 +100,7 @@ std::string CTextPartWriter::WrapText(const std::string& text) const {
         size_t eol = text.find("\r\n", start);
         std::string line = text.substr(start, eol == std::string::npos ? eol : eol - start);
         if (line.size() <= width)
-            out += line;
+            AppendWithinLimit(line, out);
         else
             WrapLine(line, width, out);
         if (eol == std::string::npos) return out;

@@ -27,22 +27,24 @@ std::string Format(CMimeMessage& message) {
     return message.m_strHeader + message.m_strBody;
 }
 
-const char* const kHeaderTail = "Date: Sun, 09 Sep 01 01:46:40 UTC\r\n";
+const char* const kHeaderTail = "Date: Sun, 09 Sep 2001 01:46:40 +0000\r\n";
 } // namespace
 
 TEST_F(MimeMessageTest, PhoneMailIsByteForByteTheLaidOutMessage) {
+    UseZone("JST-9");
     PhoneMailRequest request;
-    request.to = "Taro <t@example.com>;h@example.com";
+    request.to = "Taro <t@example.com>;携帯 <phone@example.com>;h@example.com";
     request.from = "me@example.com";
     request.body = "  こんにちは\nsecond line\n"; // trimmed, CRLF, Shift_JIS
     request.attachmentPath = dir.Write("photo.JPG", BytesFrom(0, 55));
     request.clock = [] { return kFixedTime; };
 
     std::string expected =
-        std::string("From: me@example.com\r\n"
-                    "To: Taro <t@example.com>,<h@example.com>\r\n"
-                    "Cc: \r\n") +
-        kHeaderTail +
+        "From: me@example.com\r\n"
+        "To: Taro <t@example.com>,=?iso-2022-jp?B?GyRCN0hCUxsoQg==?= <phone@example.com>,"
+        "<h@example.com>\r\n"
+        "Cc: \r\n"
+        "Date: Sun, 09 Sep 2001 10:46:40 +0900\r\n"
         "Subject: =?iso-2022-jp?B?GyRCOkxCWCNRNF0hITJoQXxFOklVJWEhPCVrGyhC?=\r\n"
         "X-Mailer: QMARU 0.82B\r\n"
         "MIME-Version: 1.0\r\n"
@@ -51,8 +53,8 @@ TEST_F(MimeMessageTest, PhoneMailIsByteForByteTheLaidOutMessage) {
         "This is a multi-part message in MIME format.\r\n"
         "\r\n"
         "---abcdefg\r\n"
-        "Content-Type: text/plain\r\n"
-        "Content-Transfer-Encoding: 7Bit\r\n"
+        "Content-Type: text/plain; charset=Shift_JIS\r\n"
+        "Content-Transfer-Encoding: 8bit\r\n"
         "\r\n"
         "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\r\n"
         "second line\r\n"
@@ -104,7 +106,8 @@ TEST_F(MimeMessageTest, BodyEdgesAndUnreadableAttachment) {
     } cases[] = {
         // Only white space: an empty text part, the next boundary right after its header.
         {" \r\n\t ", true,
-         "---abcdefg\r\nContent-Type: text/plain\r\nContent-Transfer-Encoding: 7Bit\r\n\r\n"
+         "---abcdefg\r\nContent-Type: text/plain; charset=Shift_JIS\r\n"
+         "Content-Transfer-Encoding: 7Bit\r\n\r\n"
          "---abcdefg\r\nContent-Type: image/png;"},
         // Empty: no text part, the attachment's boundary follows the preamble.
         {"", true, "format.\r\n\r\n---abcdefg\r\nContent-Type: image/png;"},
@@ -284,6 +287,170 @@ TEST(TextWrap, LongEnglishLineFillsLinesGreedily) {
     EXPECT_EQ(rejoined, line);
 }
 
+namespace {
+std::vector<std::string> SplitCrlf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t p = 0;;) {
+        size_t e = text.find("\r\n", p);
+        lines.push_back(text.substr(p, e == std::string::npos ? e : e - p));
+        if (e == std::string::npos) return lines;
+        p = e + 2;
+    }
+}
+
+std::string Repeat(const std::string& unit, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += unit;
+    return out;
+}
+} // namespace
+
+TEST(TextWrap, LinesOverSmtpsLimitBreakBetweenCharacters) {
+    struct Case {
+        std::string in;
+        std::vector<size_t> lengths;
+    } cases[] = {
+        {std::string(3000, 'x'), {998, 998, 998, 6}},
+        // A break at byte 998 would split a double-byte character: lead bytes
+        // at both ends of both ranges.
+        {"a" + Repeat("\x82\xa0", 1500), {997, 998, 998, 8}},
+        {"a" + Repeat("\x81\x40", 1500), {997, 998, 998, 8}},
+        {"a" + Repeat("\x9f\xfc", 1500), {997, 998, 998, 8}},
+        {"a" + Repeat("\xe0\x40", 1500), {997, 998, 998, 8}},
+        {"a" + Repeat("\xfc\x4b", 1500), {997, 998, 998, 8}},
+        // Half-width katakana are single bytes.
+        {std::string(3000, '\xb1'), {998, 998, 998, 6}},
+        // The transfer doubles a leading dot; such a line keeps room for it.
+        {"." + std::string(2999, 'x'), {997, 998, 998, 7}},
+        {std::string(998, 'x'), {998}},
+        {"short " + std::string(2000, 'x') + " tail", {5, 998, 998, 4, 4}},
+    };
+    CTextPartWriter writer(kMimeText, 76);
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = SplitCrlf(writer.WrapText(c.in));
+        std::vector<size_t> lengths;
+        std::string joined;
+        for (const std::string& line : lines) {
+            lengths.push_back(line.size());
+            joined += line;
+        }
+        EXPECT_EQ(lengths, c.lengths) << c.in.substr(0, 8);
+        if (c.in.find(' ') == std::string::npos) {
+            EXPECT_EQ(joined, c.in) << c.in.substr(0, 8);
+        }
+    }
+}
+
+TEST(TextPart, DeclaresShiftJisAndEightBitOnlyWhenNeeded) {
+    struct {
+        const char* text;
+        const char* encoding;
+    } cases[] = {
+        {"plain\x7f text", "7Bit"},
+        {"", "7Bit"},
+        {"\x80", "8bit"},
+        {"ok \x82\xa0", "8bit"},
+    };
+    CTextPartWriter writer(kMimeText, 76);
+    for (const auto& c : cases)
+        EXPECT_EQ(writer.BuildHeader(c.text, ""),
+                  std::string("Content-Type: text/plain; charset=Shift_JIS\r\n"
+                              "Content-Transfer-Encoding: ") +
+                      c.encoding + "\r\n\r\n")
+            << c.text;
+}
+
+TEST(MailRecipients, NamesThatAreNotAsciiBecomeEncodedWords) {
+    struct {
+        const char* typed; // UTF-8, as in the mail form
+        const char* toLine;
+    } cases[] = {
+        {"携帯<p@x>", "To: =?iso-2022-jp?B?GyRCN0hCUxsoQg==?= <p@x>"},
+        {" 携帯 \t<p@x>", "To: =?iso-2022-jp?B?GyRCN0hCUxsoQg==?= <p@x>"},
+        {"Taro <t@x>;携帯<p@x>", "To: Taro <t@x>,=?iso-2022-jp?B?GyRCN0hCUxsoQg==?= <p@x>"},
+        // Mixed text in one word; half-width katakana as their full-width forms.
+        {"山田 Taro<t@x>", "To: =?iso-2022-jp?B?GyRCOzNFRBsoQiBUYXJv?= <t@x>"},
+        {"ｶﾅ<k@x>", "To: =?iso-2022-jp?B?GyRCJSslShsoQg==?= <k@x>"},
+        {"ｳﾞｶﾞﾊﾟﾞﾟ<v@x>", "To: =?iso-2022-jp?B?GyRCJXQlLCVRISshLBsoQg==?= <v@x>"},
+        // A CP932 extension ISO-2022-JP lacks becomes "?", in ASCII.
+        {"①番<n@x>", "To: =?iso-2022-jp?B?PxskQkhWGyhC?= <n@x>"},
+    };
+    for (const auto& c : cases) {
+        CMimeMessage message;
+        message.AddMultipleRecipients(ToMailCharset(c.typed), 0);
+        message.FormatMessage();
+        EXPECT_NE(message.m_strHeader.find(std::string("\r\n") + c.toLine + "\r\nCc: "),
+                  std::string::npos)
+            << c.typed;
+    }
+}
+
+TEST(MailRecipients, ALongNameIsSplitIntoWordsOf75CharactersAtMost) {
+    std::string name = Repeat("携帯電話", 10) + "ｶﾅ"; // 42 characters
+    std::string words = ToEncodedWords(ToMailCharset(name));
+    iconv_t cd = iconv_open("UTF-8", "ISO-2022-JP");
+    ASSERT_NE(cd, iconv_t(-1));
+    std::string decoded;
+    size_t count = 0;
+    for (size_t p = 0; p < words.size(); ++count) {
+        size_t space = std::min(words.find(' ', p), words.size());
+        std::string word = words.substr(p, space - p);
+        p = space + 1;
+        EXPECT_LE(word.size(), 75u) << word;
+        ASSERT_EQ(word.rfind("=?iso-2022-jp?B?", 0), 0u) << word;
+        ASSERT_EQ(word.substr(word.size() - 2), "?=");
+        std::string jis = DecodeBase64(word.substr(16, word.size() - 18));
+        EXPECT_EQ(jis.substr(jis.size() - 3), "\x1b(B"); // each word ends in ASCII
+        char out[256];
+        char* in = jis.data();
+        char* o = out;
+        size_t inLeft = jis.size(), outLeft = sizeof out;
+        ASSERT_NE(iconv(cd, &in, &inLeft, &o, &outLeft), size_t(-1)) << word;
+        decoded.append(out, o);
+    }
+    iconv_close(cd);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(decoded, Repeat("携帯電話", 10) + "カナ");
+}
+
+TEST_F(MimeMessageTest, BoundaryChangesOnlyWhenATextLineStartsWithIt) {
+    struct {
+        std::string body;
+        const char* boundary;
+    } cases[] = {
+        {"x ---abcdefg inside a line", "-abcdefg"},
+        {"---abcdefg", "-abcdefg-1"},
+        {"before\r\n---abcdefg--\r\nafter", "-abcdefg-1"},
+        // Wrapping puts it at the start of a line.
+        {std::string(70, 'a') + " ---abcdefg", "-abcdefg-1"},
+        {"---abcdefg\r\n---abcdefg-1\r\n---abcdefg-2x", "-abcdefg-3"},
+        {"---abcdefg-12", "-abcdefg-2"},
+    };
+    for (const auto& c : cases) {
+        CMimeMessage message;
+        message.AddRecipient("b@y", "", 0);
+        message.m_strBody = c.body;
+        message.AddMimePart(dir.Write("p.png", "x"), kMimePng, "");
+        std::string whole = Format(message);
+        std::string boundary = c.boundary;
+        EXPECT_NE(whole.find("; boundary=\"" + boundary + "\"\r\n"), std::string::npos) << c.body;
+        // Exactly the writer's two delimiters and the closing one start a line.
+        std::vector<std::string> lines = SplitCrlf(whole);
+        std::vector<std::string> delimiters;
+        for (const std::string& line : lines)
+            if (line.rfind("--" + boundary, 0) == 0) delimiters.push_back(line);
+        std::vector<std::string> expected = {"--" + boundary, "--" + boundary,
+                                             "--" + boundary + "--"};
+        EXPECT_EQ(delimiters, expected) << c.body;
+        CTextPartWriter writer(kMimeText, 76);
+        EXPECT_NE(whole.find("\r\n\r\n" + writer.WrapText(c.body) + "\r\n--" + boundary +
+                             "\r\nContent-Type: image/png"),
+                  std::string::npos)
+            << c.body;
+    }
+}
+
 TEST(MimePartRegistry, WritersAreRegisteredOnceForAllMessages) {
     CMimeMessage first;
     size_t count = theMimePartRegistry.Count();
@@ -333,8 +500,21 @@ TEST(MailText, DateIsEnglishWhateverTheProcessLocale) {
     const char* locales[] = {"ja_JP.UTF-8", "de_DE.UTF-8", "C.UTF-8"};
     for (const char* name : locales)
         if (std::setlocale(LC_ALL, name)) break;
+    struct {
+        const char* tz;
+        const char* date;
+    } zones[] = {
+        {"UTC", "Sun, 09 Sep 2001 01:46:40 +0000"},
+        {"JST-9", "Sun, 09 Sep 2001 10:46:40 +0900"},
+        {"EST5", "Sat, 08 Sep 2001 20:46:40 -0500"},
+        {"<+0530>-5:30", "Sun, 09 Sep 2001 07:16:40 +0530"},
+    };
+    for (const auto& z : zones) {
+        UseZone(z.tz);
+        EXPECT_EQ(FormatMailDate(kFixedTime), z.date) << z.tz;
+    }
     UseUtc();
-    EXPECT_EQ(FormatMailDate(kFixedTime), "Sun, 09 Sep 01 01:46:40 UTC");
+    EXPECT_EQ(FormatMailDate(1230768000), "Thu, 01 Jan 2009 00:00:00 +0000");
     std::setlocale(LC_ALL, saved.c_str());
 }
 

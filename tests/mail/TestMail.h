@@ -14,9 +14,12 @@ namespace testmail {
 constexpr std::time_t kFixedTime = 1000000000;
 
 // Date lines are local time; the tests pin the zone so they read the same anywhere.
-inline void UseUtc() {
-    setenv("TZ", "UTC", 1);
+inline void UseZone(const char* tz) {
+    setenv("TZ", tz, 1);
     tzset();
+}
+inline void UseUtc() {
+    UseZone("UTC");
 }
 
 // A fresh folder per call, removed by the caller's ScratchDir.

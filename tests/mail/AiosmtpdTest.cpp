@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -67,8 +69,17 @@ class AiosmtpdServer {
 };
 } // namespace
 
-TEST(Aiosmtpd, ReceivesThePhoneMailWithItsAttachmentIntact) {
-    UseUtc();
+namespace {
+std::string Repeat(const std::string& unit, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += unit;
+    return out;
+}
+} // namespace
+
+TEST(Aiosmtpd, ReceivesThePhoneMailAndAMailProgramReadsIt) {
+    UseZone("JST-9");
     ScratchDir dir;
     unsigned port = UnusedLoopbackPort();
     ASSERT_NE(port, 0u);
@@ -80,9 +91,12 @@ TEST(Aiosmtpd, ReceivesThePhoneMailWithItsAttachmentIntact) {
     for (int i = 0; i < 5000; ++i)
         picture += char((i * 7 + i / 256) & 0xFF);
     PhoneMailRequest request;
-    request.to = "Taro <taro@example.com>;hana@example.com";
+    request.to = "携帯 <taro@example.com>;hana@example.com";
     request.from = "me@example.com";
-    request.body = "こんにちは\n.\n.x starts with a dot\nend";
+    // A line that looks like the default boundary, and 3600 bytes of Shift_JIS
+    // without a space, which the server only takes in lines of 998 bytes.
+    std::string longLine = Repeat("あ", 1800);
+    request.body = "こんにちは\n.\n.x starts with a dot\n---abcdefg\n" + longLine + "\nend";
     request.smtpServer = "127.0.0.1";
     request.port = port;
     request.attachmentPath = dir.Write("phone.png", picture);
@@ -109,4 +123,25 @@ TEST(Aiosmtpd, ReceivesThePhoneMailWithItsAttachmentIntact) {
     size_t end = content.find("\r\n\r\n", start);
     ASSERT_NE(end, std::string::npos);
     EXPECT_EQ(DecodeBase64(content.substr(start, end - start)), picture);
+
+    // What a mail program's parser makes of the stored message.
+    std::string out = (dir.path / "read").string();
+    std::string command = std::string("timeout 60 /usr/bin/python3 ") + QMARU_MAIL_TEST_DIR +
+                          "/read_mail.py " + prefix + ".content " + out;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(ReadFileBytes(out + ".defects"), "");
+    EXPECT_EQ(ReadFileBytes(out + ".to"), "携帯\ttaro@example.com\n\thana@example.com\n");
+    EXPECT_EQ(ReadFileBytes(out + ".date"), "2001-09-09T10:46:40+09:00");
+    // The long line arrives in lines of 499 characters; the CRLF before a
+    // delimiter belongs to the delimiter, so the text ends without one.
+    std::string expected = "こんにちは\r\n.\r\n.x starts with a dot\r\n---abcdefg\r\n" +
+                           Repeat("あ", 499) + "\r\n" + Repeat("あ", 499) + "\r\n" +
+                           Repeat("あ", 499) + "\r\n" + Repeat("あ", 303) + "\r\nend";
+    std::string body = ReadFileBytes(out + ".body");
+    size_t differs =
+        std::mismatch(body.begin(), body.end(), expected.begin(), expected.end()).first -
+        body.begin();
+    EXPECT_EQ(body.size(), expected.size());
+    EXPECT_EQ(differs, body.size()) << "first difference at byte " << differs;
+    EXPECT_EQ(ReadFileBytes(out + ".picture"), picture);
 }

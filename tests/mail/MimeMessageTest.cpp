@@ -374,7 +374,7 @@ TEST(MailRecipients, NamesThatAreNotAsciiBecomeEncodedWords) {
         {"ｶﾅ<k@x>", "To: =?iso-2022-jp?B?GyRCJSslShsoQg==?= <k@x>"},
         {"ｳﾞｶﾞﾊﾟﾞﾟ<v@x>", "To: =?iso-2022-jp?B?GyRCJXQlLCVRISshLBsoQg==?= <v@x>"},
         // A CP932 extension ISO-2022-JP lacks becomes "?", in ASCII.
-        {"①番<n@x>", "To: =?iso-2022-jp?B?PxskQkhWGyhC?= <n@x>"},
+        {"番①番<n@x>", "To: =?iso-2022-jp?B?GyRCSFYbKEI/GyRCSFYbKEI=?= <n@x>"},
     };
     for (const auto& c : cases) {
         CMimeMessage message;

@@ -1,25 +1,31 @@
 #include "cli/ConvertOptions.h"
 
+#include "cli/OutputNames.h"
+#include "cli/ProfileList.h"
 #include "mail/PhoneMail.h"
 #include "phone/PhoneProfiles.h"
 #include "platform/Paths.h"
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
-#include <cstdio>
+#include <filesystem>
 
 namespace {
 
 constexpr int kMinCustomSide = 20;
 constexpr int kMaxCustomSide = 180;
+constexpr int kMaxJobs = 256;
 
-bool ParseInt(const std::string& text, int lo, int hi, int* out) {
-    int v = 0;
-    const char* end = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), end, v);
-    if (ec != std::errc() || p != end || v < lo || v > hi) return false;
-    *out = v;
-    return true;
-}
+// Values that CLI11 hands over as text and that become fields only once the
+// whole line is read.
+struct RawOptions {
+    std::vector<std::string> profileItems;
+    std::string carrier;
+    std::string custom;
+    std::string select;
+    std::string smtp;
+};
 
 // "A<sep>B<sep>..." into exactly `count` integers.
 bool ParseList(const std::string& text, char sep, int count, int* out) {
@@ -27,169 +33,217 @@ bool ParseList(const std::string& text, char sep, int count, int* out) {
     for (int i = 0; i < count; ++i) {
         size_t end = i + 1 < count ? text.find(sep, start) : text.size();
         if (end == std::string::npos) return false;
-        if (!ParseInt(text.substr(start, end - start), INT32_MIN, INT32_MAX, &out[i])) return false;
+        const char* first = text.data() + start;
+        const char* last = text.data() + end;
+        auto [p, ec] = std::from_chars(first, last, out[i]);
+        if (ec != std::errc() || p != last || first == last) return false;
         start = end + 1;
     }
     return true;
 }
 
-std::string Range(const char* what, int lo, int hi) {
-    char text[160];
-    std::snprintf(text, sizeof text, "%s must be a whole number from %d to %d", what, lo, hi);
-    return text;
+bool ParseCustom(const std::string& text, int* wh) {
+    return ParseList(text, 'x', 2, wh) && wh[0] >= kMinCustomSide && wh[0] <= kMaxCustomSide &&
+           wh[1] >= kMinCustomSide && wh[1] <= kMaxCustomSide;
 }
 
-} // namespace
-
-const char* ConvertUsage() {
-    return "usage: qmaru-convert INPUT [-o OUTPUT] [options]\n"
-           "Turns a picture (BMP, JPEG or PNG) into a phone image.\n"
-           "\n"
-           "  -o, --output FILE      write the phone image; .png writes PNG, .jpg and .jpeg\n"
-           "                         write JPEG with the format's quality\n"
-           "  -p, --profile N        profile list index: 0 the custom row (default),\n"
-           "                         1..79 the built-in rows\n"
-           "      --custom WxH       custom size, each 20..180; selects profile 0\n"
-           "  -f, --format N         format list index 0..14 (default 3, \"PNG 最適化 12色\")\n"
-           "      --lock             ratio lock on: the output is exactly the target size\n"
-           "      --select L,T,R,B   selection in picture pixels, right and bottom exclusive\n"
-           "                         (default: the whole picture)\n"
-           "      --rotate CODE      90, 270, 360 (flip) or 450 (mirror), applied to the\n"
-           "                         source first; may be repeated\n"
-           "      --brightness N     -255..255, applied to the source picture\n"
-           "      --contrast N       -100..100, applied to the source picture\n"
-           "      --check            write the phone image to a temporary file in the chosen\n"
-           "                         format and print the size-check message\n"
-           "      --list-profiles    print the 80 profile rows with index, text and size\n"
-           "      --list-formats     print the 15 format rows with index and text\n"
-           "      --mail-to TEXT     mail the phone image to these recipients, written as\n"
-           "                         in the mail dialog: \"name<address>;address;...\"\n"
-           "      --mail-from ADDR   the sender's address (needed with --mail-to)\n"
-           "      --smtp HOST[:PORT] the SMTP server (needed with --mail-to); port 25 when\n"
-           "                         none is given, \"[v6 address]:PORT\" for IPv6\n"
-           "      --body TEXT        the mail's text (default \"本文を入力してください\")\n"
-           "                         The mail is the mail dialog's: the fixed subject and\n"
-           "                         the phone image attached as ~kt<hex>.png or .jpg by\n"
-           "                         the format. The server's answer is printed.\n"
-           "  -h, --help             print this text\n"
-           "\n"
-           "Exit status: 0 success, 2 usage error, 3 the input cannot be read,\n"
-           "4 the output cannot be written, 5 the mail was not accepted.\n";
+bool ParseSelect(const std::string& text, int* r) {
+    return ParseList(text, ',', 4, r) && r[2] > r[0] && r[3] > r[1];
 }
 
-bool ParseConvertOptions(const std::vector<std::string>& args, ConvertOptions* o,
-                         std::string* error) {
-    bool profileGiven = false;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string* v) {
-            if (i + 1 >= args.size()) {
-                *error = a + " needs a value";
-                return false;
-            }
-            *v = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "-h" || a == "--help") {
-            o->help = true;
-        } else if (a == "-o" || a == "--output") {
-            if (!value(&o->output)) return false;
-        } else if (a == "-p" || a == "--profile") {
-            if (!value(&v)) return false;
-            if (!ParseInt(v, 0, kPhoneProfileCount, &o->profileIndex)) {
-                *error = Range("--profile", 0, kPhoneProfileCount);
-                return false;
-            }
-            profileGiven = true;
-        } else if (a == "--custom") {
-            if (!value(&v)) return false;
-            int wh[2];
-            if (!ParseList(v, 'x', 2, wh) || wh[0] < kMinCustomSide || wh[0] > kMaxCustomSide ||
-                wh[1] < kMinCustomSide || wh[1] > kMaxCustomSide) {
-                *error = "--custom must be WxH with each side from 20 to 180";
-                return false;
-            }
-            o->customWidth = wh[0], o->customHeight = wh[1];
-        } else if (a == "-f" || a == "--format") {
-            if (!value(&v)) return false;
-            if (!ParseInt(v, 0, kOutputFormatCount - 1, &o->formatIndex)) {
-                *error = Range("--format", 0, kOutputFormatCount - 1);
-                return false;
-            }
-        } else if (a == "--lock") {
-            o->ratioLock = true;
-        } else if (a == "--select") {
-            if (!value(&v)) return false;
-            int r[4];
-            if (!ParseList(v, ',', 4, r) || r[2] <= r[0] || r[3] <= r[1]) {
-                *error = "--select must be L,T,R,B with R > L and B > T";
-                return false;
-            }
-            o->selection = RECT{r[0], r[1], r[2], r[3]};
-            o->hasSelection = true;
-        } else if (a == "--rotate") {
-            if (!value(&v)) return false;
-            int code = 0;
-            if (!ParseInt(v, 0, 1000, &code) ||
-                (code != 90 && code != 270 && code != 360 && code != 450)) {
-                *error = "--rotate must be 90, 270, 360 or 450";
-                return false;
-            }
-            o->rotations.push_back(code);
-        } else if (a == "--brightness") {
-            if (!value(&v)) return false;
-            if (!ParseInt(v, -255, 255, &o->brightness)) {
-                *error = Range("--brightness", -255, 255);
-                return false;
-            }
-        } else if (a == "--contrast") {
-            if (!value(&v)) return false;
-            if (!ParseInt(v, -100, 100, &o->contrast)) {
-                *error = Range("--contrast", -100, 100);
-                return false;
-            }
-        } else if (a == "--check") {
-            o->check = true;
-        } else if (a == "--mail-to") {
-            if (!value(&o->mailTo)) return false;
-            o->mail = true;
-        } else if (a == "--mail-from") {
-            if (!value(&o->mailFrom)) return false;
-            o->mail = true;
-        } else if (a == "--smtp") {
-            if (!value(&v)) return false;
-            if (!SplitServerAndPort(v, o->smtpHost, o->smtpPort)) {
-                *error = "--smtp must be HOST or HOST:PORT with a port from 1 to 65535";
-                return false;
-            }
-            o->mail = true;
-        } else if (a == "--body") {
-            if (!value(&o->mailBody)) return false;
-            o->mail = true;
-        } else if (a == "--list-profiles") {
-            o->listProfiles = true;
-        } else if (a == "--list-formats") {
-            o->listFormats = true;
-        } else if (!a.empty() && a[0] == '-' && a != "-") {
-            *error = "unknown option " + a;
-            return false;
-        } else if (o->input.empty()) {
-            o->input = a;
-        } else {
-            *error = "more than one input file: " + a;
+// A CLI11 check from a predicate over the text and the error it gives.
+CLI::Validator Check(bool (*good)(const std::string&), std::string error) {
+    return CLI::Validator(
+        [good, error](std::string& text) { return good(text) ? std::string() : error; }, "");
+}
+
+// A library check whose range the help text already states in words.
+CLI::Validator Quiet(CLI::Validator check) {
+    return check.description("");
+}
+
+// Every option, once, with its help text; the library checks the ranges.
+// A new option is one more declaration here and, when it needs more than
+// its value, one more line in FinishOptions.
+void DeclareOptions(CLI::App& app, ConvertOptions* o, RawOptions* raw) {
+    app.set_help_flag();
+    app.add_option("INPUT", o->inputs,
+                   "picture files (BMP, JPEG, PNG, or what a loaded\n"
+                   "plug-in reads) and folders, whose pictures are all\n"
+                   "taken (not those of folders inside)")
+        ->type_name("");
+    app.add_option("-o,--output", o->output,
+                   "one output: the phone image's file; .png writes PNG,\n"
+                   ".jpg and .jpeg write JPEG with the format's quality.\n"
+                   "Several outputs: the folder they go into (made when\n"
+                   "missing)")
+        ->type_name("PATH");
+    app.add_option("-p,--profile", raw->profileItems,
+                   "profile list indices: 0 the custom row (default),\n"
+                   "1..79 the built-in rows; a list such as 22,23,40-45,\n"
+                   "or all (1..79)")
+        ->delimiter(',')
+        ->allow_extra_args(false)
+        ->type_name("LIST")
+        ->check(CLI::Validator(
+            [](std::string& item) {
+                std::vector<int> ignored;
+                return AddProfileItem(item, &ignored);
+            },
+            ""));
+    app.add_option("--carrier", raw->carrier,
+                   "only the built-in rows of one carrier: J (J-Sky) or\n"
+                   "E (ezweb); without -p, all of that carrier's rows")
+        ->type_name("J|E")
+        ->check(Quiet(CLI::IsMember({"J", "E"}, CLI::ignore_case)));
+    app.add_option("--custom", raw->custom, "custom size, each 20..180; selects profile 0")
+        ->type_name("WxH")
+        ->check(Check(
+            [](const std::string& t) {
+                int wh[2];
+                return ParseCustom(t, wh);
+            },
+            "--custom must be WxH with each side from 20 to 180"));
+    app.add_option("-f,--format", o->formatIndex,
+                   "format list index 0..14 (default 3, \"PNG 最適化 12色\")")
+        ->type_name("N")
+        ->check(Quiet(CLI::Range(0, kOutputFormatCount - 1)));
+    app.add_flag("--lock", o->ratioLock,
+                 "ratio lock on: each output is exactly its target\n"
+                 "size, from the largest centred part of the selection\n"
+                 "that has the target's ratio");
+    app.add_option("--select", raw->select,
+                   "selection in picture pixels, right and bottom exclusive\n"
+                   "(default: the whole picture)")
+        ->type_name("L,T,R,B")
+        ->check(Check(
+            [](const std::string& t) {
+                int r[4];
+                return ParseSelect(t, r);
+            },
+            "--select must be L,T,R,B with R > L and B > T"));
+    app.add_option("--rotate", o->rotations,
+                   "90, 270, 360 (flip) or 450 (mirror), applied to the\n"
+                   "source first; may be repeated")
+        ->allow_extra_args(false)
+        ->type_name("CODE")
+        ->check(Quiet(CLI::IsMember({90, 270, 360, 450})));
+    app.add_option("--brightness", o->brightness, "-255..255, applied to the source picture")
+        ->type_name("N")
+        ->check(Quiet(CLI::Range(-255, 255)));
+    app.add_option("--contrast", o->contrast, "-100..100, applied to the source picture")
+        ->type_name("N")
+        ->check(Quiet(CLI::Range(-100, 100)));
+    app.add_option("--name", o->namePattern,
+                   "file names of several outputs, from the fields\n"
+                   "{stem} (the input's name without extension),\n"
+                   "{profile} (list index), {w} and {h} (the profile's\n"
+                   "size) and {ext} (png or jpg by the format); default\n"
+                   "{stem}_{profile}.{ext}")
+        ->type_name("PATTERN")
+        ->check(CLI::Validator([](std::string& p) { return CheckNamePattern(p); }, ""));
+    app.add_option("-j,--jobs", o->jobs,
+                   "conversions at a time, and pictures held decoded at\n"
+                   "most (default: the number of cores)")
+        ->type_name("N")
+        ->check(Quiet(CLI::Range(1, kMaxJobs)));
+    app.add_flag("--json", o->json,
+                 "one JSON record per output on standard output\n"
+                 "instead of the text lines");
+    app.add_flag("--check", o->check,
+                 "write the phone image to a temporary file in the\n"
+                 "chosen format and print the size-check message (one\n"
+                 "output only)");
+    app.add_flag("--list-profiles", o->listProfiles,
+                 "print the 80 profile rows with index, text and size");
+    app.add_flag("--list-formats", o->listFormats, "print the 15 format rows with index and text");
+    app.add_option("--mail-to", o->mailTo,
+                   "mail the phone image to these recipients, written as\n"
+                   "in the mail dialog: \"name<address>;address;...\"\n"
+                   "(one output only)")
+        ->type_name("TEXT");
+    app.add_option("--mail-from", o->mailFrom, "the sender's address (needed with --mail-to)")
+        ->type_name("ADDR");
+    app.add_option("--smtp", raw->smtp,
+                   "the SMTP server (needed with --mail-to); port 25\n"
+                   "when none is given, \"[v6 address]:PORT\" for IPv6")
+        ->type_name("HOST[:PORT]")
+        ->check(Check(
+            [](const std::string& t) {
+                std::string host;
+                unsigned port = 0;
+                return SplitServerAndPort(t, host, port);
+            },
+            "--smtp must be HOST or HOST:PORT with a port from 1 to 65535"));
+    app.add_option("--body", o->mailBody,
+                   "the mail's text (default \"本文を入力してください\").\n"
+                   "The mail is the mail dialog's: the fixed subject and\n"
+                   "the phone image attached as ~kt<hex>.png or .jpg by\n"
+                   "the format. The server's answer is printed.")
+        ->type_name("TEXT");
+    app.add_flag("-h,--help", o->help, "print this text");
+}
+
+bool IsFolder(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+// What the line asks for as a whole, once every option is read.
+bool FinishOptions(const CLI::App& app, const RawOptions& raw, ConvertOptions* o,
+                   std::string* error) {
+    if (!raw.profileItems.empty() && !ParseProfileList(raw.profileItems, &o->profiles, error))
+        return false;
+    if (!raw.carrier.empty()) {
+        if (raw.profileItems.empty()) {
+            o->profiles.clear();
+            AddProfileItem("all", &o->profiles);
+        }
+        o->profiles = ProfilesOfCarrier(o->profiles, raw.carrier[0]);
+        if (o->profiles.empty()) {
+            *error = "no profile of the list belongs to carrier " + raw.carrier;
             return false;
         }
     }
-    if (o->help || o->listProfiles || o->listFormats) return true;
-    if (o->customWidth && profileGiven && o->profileIndex != 0) {
-        *error = "--custom selects profile 0 and cannot be used with --profile " +
-                 std::to_string(o->profileIndex);
-        return false;
+    if (!raw.custom.empty()) {
+        int wh[2];
+        ParseCustom(raw.custom, wh);
+        o->customWidth = wh[0], o->customHeight = wh[1];
+        if (!raw.profileItems.empty() &&
+            std::find(o->profiles.begin(), o->profiles.end(), 0) == o->profiles.end()) {
+            *error = "--custom selects profile 0, which the --profile list does not hold";
+            return false;
+        }
     }
-    if (o->input.empty()) {
+    if (!raw.select.empty()) {
+        int r[4];
+        ParseSelect(raw.select, r);
+        o->selection = RECT{r[0], r[1], r[2], r[3]};
+        o->hasSelection = true;
+    }
+    if (!raw.smtp.empty()) SplitServerAndPort(raw.smtp, o->smtpHost, o->smtpPort);
+    for (const char* name : {"--mail-to", "--mail-from", "--smtp", "--body"})
+        if (app.count(name)) o->mail = true;
+
+    if (o->help || o->listProfiles || o->listFormats) return true;
+    if (o->inputs.empty()) {
         *error = "no input file";
         return false;
+    }
+    o->batch = o->inputs.size() > 1 || o->profiles.size() > 1 || app.count("--name") ||
+               IsFolder(o->inputs[0]) || IsFolder(o->output) ||
+               (!o->output.empty() && o->output.back() == '/');
+    if (o->batch) {
+        if (o->output.empty()) {
+            *error = "several outputs need -o FOLDER to write into";
+            return false;
+        }
+        if (o->check || o->mail) {
+            *error = std::string(o->check ? "--check" : "mailing") +
+                     " takes one output: one picture and one profile";
+            return false;
+        }
+        return true;
     }
     if (o->mail) {
         for (auto [given, name] : {std::pair{!o->mailTo.empty(), "--mail-to"},
@@ -214,4 +268,45 @@ bool ParseConvertOptions(const std::vector<std::string>& args, ConvertOptions* o
         }
     }
     return true;
+}
+
+void SetUpApp(CLI::App& app) {
+    app.name("qmaru-convert");
+    app.description("Turns pictures into phone images: one picture and profile into\n"
+                    "one file, or many pictures and profiles into a folder, in\n"
+                    "parallel.");
+    app.get_formatter()->column_width(24);
+    app.footer("Exit status: 0 every output written, 2 usage error, 3 the input\n"
+               "cannot be read, 4 the output cannot be written, 5 the mail was not\n"
+               "accepted; with several outputs, 6 when some of them failed (each\n"
+               "is named on standard error and in the --json records).");
+}
+
+} // namespace
+
+std::string ConvertUsage() {
+    CLI::App app;
+    ConvertOptions o;
+    RawOptions raw;
+    SetUpApp(app);
+    DeclareOptions(app, &o, &raw);
+    return app.help();
+}
+
+bool ParseConvertOptions(const std::vector<std::string>& args, ConvertOptions* o,
+                         std::string* error) {
+    CLI::App app;
+    RawOptions raw;
+    SetUpApp(app);
+    DeclareOptions(app, o, &raw);
+    // CLI11 takes the arguments last first, without the program's name.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    if (!reversed.empty()) reversed.pop_back();
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        *error = e.what();
+        return false;
+    }
+    return FinishOptions(app, raw, o, error);
 }

@@ -7,10 +7,10 @@
 #include <vector>
 
 struct ConvertOptions {
-    std::string input;
-    std::string output;   // empty: no file is written
-    int profileIndex = 0; // 0 the custom row, 1..79 the built-in rows
-    int customWidth = 0;  // 0: the default custom size
+    std::vector<std::string> inputs; // picture files and folders, as given
+    std::string output;              // a file, or with several outputs a folder; empty: none
+    std::vector<int> profiles = {0}; // list indices: 0 the custom row, 1..79 the built-in rows
+    int customWidth = 0;             // 0: the default custom size
     int customHeight = 0;
     int formatIndex = 3;
     bool ratioLock = false;
@@ -23,6 +23,12 @@ struct ConvertOptions {
     bool listProfiles = false;
     bool listFormats = false;
     bool help = false;
+    // Several outputs: set when the inputs, the profiles, a folder input or
+    // output, or --name ask for more than one file. -o is then a folder.
+    bool batch = false;
+    std::string namePattern = "{stem}_{profile}.{ext}";
+    int jobs = 0; // 0: one per core
+    bool json = false;
     // Mailing the phone image: mail is set by any of the mail options.
     bool mail = false;
     std::string mailTo;
@@ -38,6 +44,7 @@ constexpr int kExitUsage = 2;
 constexpr int kExitBadInput = 3;
 constexpr int kExitBadOutput = 4;
 constexpr int kExitMailNotSent = 5;
+constexpr int kExitSomeFailed = 6;
 
 // Fills `out` from the arguments (argv[0] is skipped). On a usage error
 // returns false with `error` naming the problem.
@@ -45,4 +52,4 @@ bool ParseConvertOptions(const std::vector<std::string>& args, ConvertOptions* o
                          std::string* error);
 
 // The --help text.
-const char* ConvertUsage();
+std::string ConvertUsage();

@@ -1,26 +1,19 @@
 #include "cli/RunConvert.h"
 
-#include "image/FilterDib.h"
-#include "image/PixelFilters.h"
-#include "image/ReadPicture.h"
-#include "image/RotateDib.h"
+#include "cli/OneOutput.h"
+#include "cli/OutputRecord.h"
+#include "cli/RunBatch.h"
+#include "cli/SourcePicture.h"
 #include "mail/MailAttachmentFile.h"
 #include "mail/PhoneMail.h"
-#include "phone/PhoneConversion.h"
 #include "phone/PhoneProfiles.h"
 #include "phone/SizeCheck.h"
 #include "platform/TempFile.h"
 
 #include <cstdio>
-#include <memory>
 #include <sys/stat.h>
 
 namespace {
-
-struct DibDeleter {
-    void operator()(uint8_t* p) const { FreeDib(p); }
-};
-using DibPtr = std::unique_ptr<uint8_t, DibDeleter>;
 
 void ListProfiles(std::FILE* out) {
     OutputSettings s;
@@ -37,33 +30,6 @@ void ListFormats(std::FILE* out) {
         std::fprintf(out, "%d\t%s\n", i, kOutputFormats[i].text);
 }
 
-OutputSettings SettingsFor(const ConvertOptions& o) {
-    OutputSettings s;
-    if (o.customWidth)
-        SetCustomSize(s, o.customWidth, o.customHeight);
-    else
-        SelectProfile(s, o.profileIndex);
-    SelectFormat(s, o.formatIndex);
-    return s;
-}
-
-// Rotations first, then brightness and contrast, as the window application
-// applies them to its source picture.
-DibPtr AdjustSource(DibPtr source, const ConvertOptions& o) {
-    for (int code : o.rotations) {
-        DibPtr turned(RotateDib(code, source.get()));
-        if (!turned) return nullptr;
-        source = std::move(turned);
-    }
-    if (o.brightness || o.contrast) {
-        DibPtr filtered(FilterDib(source.get(), nullptr, BrightnessContrastPixel,
-                                  BrightnessContrastParam(o.brightness, o.contrast)));
-        if (!filtered) return nullptr;
-        source = std::move(filtered);
-    }
-    return source;
-}
-
 long FileSize(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 ? long(st.st_size) : 0;
@@ -73,7 +39,7 @@ long FileSize(const std::string& path) {
 // same temporary "~kt" file, the same checks, the same message and client.
 int MailPhoneImage(const ConvertOptions& o, HDIB phone, const OutputSettings& settings,
                    std::FILE* out, std::FILE* err) {
-    const bool png = (settings.formatFlags & OF_KIND_MASK) == OF_KIND_PNG;
+    const bool png = IsPngFormat(settings);
     const std::string attachment = CreateMailAttachmentFile(png ? ".png" : ".jpg");
     if (attachment.empty() || !WritePhoneImage(attachment, phone, settings.jpegQuality)) {
         std::fprintf(err, "qmaru-convert: cannot write the mail's temporary picture\n");
@@ -101,7 +67,7 @@ int MailPhoneImage(const ConvertOptions& o, HDIB phone, const OutputSettings& se
 
 int RunConvert(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
     if (o.help) {
-        std::fputs(ConvertUsage(), out);
+        std::fputs(ConvertUsage().c_str(), out);
         return kExitOk;
     }
     if (o.listProfiles || o.listFormats) {
@@ -110,58 +76,58 @@ int RunConvert(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
         return kExitOk;
     }
 
-    DibPtr source(ReadPictureFile(o.input.c_str()));
+    if (o.batch) return RunBatch(o, out, err);
+
+    const std::string& input = o.inputs.front();
+    std::string error;
+    DibPtr source = ReadSourcePicture(input, o, &error);
     if (!source) {
-        std::fprintf(err, "qmaru-convert: cannot read the picture %s\n", o.input.c_str());
+        std::fprintf(err, "qmaru-convert: %s\n", error.c_str());
         return kExitBadInput;
     }
-    source = AdjustSource(std::move(source), o);
-    if (!source) {
-        std::fprintf(err, "qmaru-convert: not enough memory to adjust the picture\n");
-        return kExitBadInput;
-    }
-
-    SourceLayout layout;
-    layout.source = source.get();
-    layout.pictureRect = RECT{0, 0, DibWidth(source.get()), DibHeight(source.get())};
-    layout.displayScale = 1.0;
-    layout.ratioLock = o.ratioLock;
-    layout.selection = layout.pictureRect;
-    if (o.hasSelection) {
-        layout.selection = IntersectRect(o.selection, layout.pictureRect);
-        if (IsRectEmpty(layout.selection)) {
-            std::fprintf(err, "qmaru-convert: the selection lies outside the %dx%d picture\n",
-                         DibWidth(source.get()), DibHeight(source.get()));
-            return kExitUsage;
-        }
-    }
-
-    const OutputSettings settings = SettingsFor(o);
-    DibPtr phone(MakePhoneImage(layout, settings));
+    const OutputSettings settings = SettingsFor(o, o.profiles.front());
+    OutputFailure failure;
+    DibPtr phone = MakeOutputImage(source.get(), o, settings, &failure, &error);
     if (!phone) {
-        std::fprintf(err, "qmaru-convert: no phone image can be made from this selection\n");
-        return kExitBadOutput;
+        std::fprintf(err, "qmaru-convert: %s\n", error.c_str());
+        return failure == OutputFailure::SelectionOutside ? kExitUsage : kExitBadOutput;
     }
-    const char* formatText = kOutputFormats[settings.formatIndex].text;
-    const int w = DibWidth(phone.get()), h = DibHeight(phone.get());
+    const bool png = IsPngFormat(settings);
+    OutputRecord record;
+    record.input = input;
+    record.profile = o.profiles.front();
+    record.width = DibWidth(phone.get());
+    record.height = DibHeight(phone.get());
+    record.format = kOutputFormats[settings.formatIndex].text;
+    record.output = o.output;
 
     if (!o.output.empty()) {
         if (!WritePhoneImage(o.output, phone.get(), settings.jpegQuality)) {
-            std::fprintf(err, "qmaru-convert: cannot write %s\n", o.output.c_str());
+            record.error = "cannot write " + o.output;
+            std::fprintf(err, "qmaru-convert: %s\n", record.error.c_str());
+            if (o.json) std::fprintf(out, "%s\n", JsonRecord(record).c_str());
             return kExitBadOutput;
         }
-        std::fprintf(out, "%dx%d, %s, %ld bytes: %s\n", w, h, formatText, FileSize(o.output),
-                     o.output.c_str());
+        record.bytes = FileSize(o.output);
+        if (!o.json) std::fprintf(out, "%s\n", TextRecord(record).c_str());
     }
     if (o.check) {
-        const bool png = (settings.formatFlags & OF_KIND_MASK) == OF_KIND_PNG;
         const std::string temp = CreateTempFile();
         const long bytes =
             temp.empty() ? 0 : MeasurePhoneImage(temp, phone.get(), png, settings.jpegQuality);
         if (!temp.empty()) std::remove(temp.c_str());
-        std::fprintf(out, "%s\n", SizeCheckMessage(bytes, png).c_str());
+        if (!o.json) std::fprintf(out, "%s\n", SizeCheckMessage(bytes, png).c_str());
         if (bytes <= 0) return kExitBadOutput;
-        if (o.output.empty()) std::fprintf(out, "%dx%d, %s, %ld bytes\n", w, h, formatText, bytes);
+        if (o.output.empty()) {
+            record.bytes = bytes;
+            if (!o.json) std::fprintf(out, "%s\n", TextRecord(record).c_str());
+        }
+    }
+    if (o.json) {
+        const SizeVerdict verdict = JudgeSize(record.bytes, png);
+        record.jsky = verdict.jsky;
+        record.ezweb = verdict.ezweb;
+        std::fprintf(out, "%s\n", JsonRecord(record).c_str());
     }
     if (o.mail) return MailPhoneImage(o, phone.get(), settings, out, err);
     return kExitOk;

@@ -1,8 +1,7 @@
+#include "ConvertRun.h"
 #include "PictureFiles.h"
 #include "ScriptedSmtpServer.h"
 #include "TestDibs.h"
-#include "cli/ConvertOptions.h"
-#include "cli/RunConvert.h"
 #include "image/ReadPicture.h"
 #include "image/WritePicture.h"
 #include "mail/PhoneMail.h"
@@ -14,37 +13,6 @@
 #include <sstream>
 
 namespace {
-
-bool Parse(std::vector<std::string> args, ConvertOptions* o, std::string* error) {
-    args.insert(args.begin(), "qmaru-convert");
-    return ParseConvertOptions(args, o, error);
-}
-
-struct RunResult {
-    int status;
-    std::string out, err;
-};
-
-std::string Slurp(std::FILE* f) {
-    std::rewind(f);
-    std::string s;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        s.append(buf, n);
-    std::fclose(f);
-    return s;
-}
-
-RunResult RunConverter(std::vector<std::string> args) {
-    ConvertOptions o;
-    std::string error;
-    if (!Parse(args, &o, &error)) return {kExitUsage, "", error};
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    int status = RunConvert(o, out, err);
-    return {status, Slurp(out), Slurp(err)};
-}
 
 // A 60 x 40 picture: left half red, right half blue.
 std::string TwoColourPicture(const ScratchFolder& dir) {
@@ -68,7 +36,7 @@ TEST(ConvertOptions, UsageErrorsNameTheProblem) {
         {{"in.jpg"}, "no output"},
         {{"in.jpg", "-o", "out.gif"}, "extension"},
         {{"in.jpg", "-o", "out"}, "extension"},
-        {{"in.jpg", "-o"}, "needs a value"},
+        {{"in.jpg", "-o"}, "--output"},
         {{"in.jpg", "--check", "-p", "80"}, "--profile"},
         {{"in.jpg", "--check", "-p", "x"}, "--profile"},
         {{"in.jpg", "--check", "-f", "15"}, "--format"},
@@ -81,8 +49,13 @@ TEST(ConvertOptions, UsageErrorsNameTheProblem) {
         {{"in.jpg", "--check", "--rotate", "180"}, "--rotate"},
         {{"in.jpg", "--check", "--brightness", "256"}, "--brightness"},
         {{"in.jpg", "--check", "--contrast", "-101"}, "--contrast"},
-        {{"in.jpg", "--check", "--bogus"}, "unknown option --bogus"},
-        {{"in.jpg", "other.jpg", "--check"}, "more than one input"},
+        {{"in.jpg", "--check", "--bogus"}, "--bogus"},
+        {{"in.jpg", "--check", "-j", "0"}, "--jobs"},
+        {{"in.jpg", "--check", "--carrier", "D"}, "--carrier"},
+        {{"in.jpg", "--check", "-p", "0", "--carrier", "J"}, "carrier J"},
+        {{"in.jpg", "other.jpg"}, "-o FOLDER"},
+        {{"in.jpg", "-p", "1,2", "--check", "-o", "out"}, "--check takes one output"},
+        {{"in.jpg", "-p", "1,2", "-o", "out", "--mail-to", "a@x"}, "mailing takes one output"},
         {{"in.jpg", "--mail-to", "a@x", "--mail-from", "b@y"}, "--smtp"},
         {{"in.jpg", "--mail-to", "a@x", "--smtp", "host"}, "--mail-from"},
         {{"in.jpg", "--smtp", "host", "--mail-from", "b@y", "--mail-to", ""}, "--mail-to"},
@@ -105,9 +78,10 @@ TEST(ConvertOptions, ValuesAreTakenAsGiven) {
                        "-255", "--contrast", "100", "--check"},
                       &o, &error))
         << error;
-    EXPECT_EQ(o.input, "in.bmp");
+    EXPECT_EQ(o.inputs, std::vector<std::string>{"in.bmp"});
     EXPECT_EQ(o.output, "x.JPEG");
-    EXPECT_EQ(o.profileIndex, 79);
+    EXPECT_EQ(o.profiles, std::vector<int>{79});
+    EXPECT_FALSE(o.batch);
     EXPECT_EQ(o.formatIndex, 14);
     EXPECT_TRUE(o.ratioLock && o.check && o.hasSelection);
     EXPECT_EQ(o.selection, (RECT{1, 2, 30, 40}));
@@ -154,6 +128,9 @@ TEST(Convert, SelectionRotationAndBrightnessReachThePicture) {
         {{"--rotate", "90", "--rotate", "90"}, 0x0000FF, 0xFF0000},
         {{"--rotate", "450"}, 0x0000FF, 0xFF0000},
         {{"--brightness", "-255"}, 0x000000, 0x000000},
+        // Locked, the selection shrinks to its centred part of the target's
+        // ratio (x 10..30 here) instead of being stretched.
+        {{"--select", "0,0,40,40", "--custom", "20x40", "--lock"}, 0xFF0000, 0xFF0000},
     };
     for (auto& c : cases) {
         std::vector<std::string> args = {in, "-f", "10", "-o", out};

@@ -1,0 +1,116 @@
+#include "cli/BatchJobs.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Picture {
+    DibPtr dib;
+    std::string error;
+    int nextOutput = 0; // the next one to hand out
+    int endOutput = 0;
+    int unfinished = 0;
+};
+
+class BatchJobs {
+  public:
+    BatchJobs(const std::vector<int>& outputsOf, int workers, const BatchJobCalls& calls)
+        : pictures_(outputsOf.size()), workers_(workers), calls_(calls) {
+        int first = 0;
+        for (size_t p = 0; p < outputsOf.size(); ++p) {
+            pictures_[p].nextOutput = first;
+            first += outputsOf[p];
+            pictures_[p].endOutput = first;
+            pictures_[p].unfinished = outputsOf[p];
+        }
+        outputsLeft_ = first;
+    }
+
+    void Run() {
+        std::vector<std::thread> threads;
+        for (int i = 1; i < workers_; ++i)
+            threads.emplace_back([this] { Work(); });
+        Work();
+        for (auto& t : threads)
+            t.join();
+    }
+
+  private:
+    void Work() {
+        std::unique_lock lock(mutex_);
+        while (outputsLeft_ > 0) {
+            if (!ready_.empty()) {
+                const int p = ready_.front();
+                Picture& pic = pictures_[size_t(p)];
+                const int output = pic.nextOutput++;
+                if (pic.nextOutput == pic.endOutput) ready_.pop_front();
+                Convert(lock, pic, output);
+            } else if (nextToRead_ < int(pictures_.size()) && held_ < workers_) {
+                const int p = nextToRead_++;
+                ++held_;
+                Read(lock, p);
+            } else {
+                wake_.wait(lock);
+            }
+        }
+        wake_.notify_all();
+    }
+
+    void Read(std::unique_lock<std::mutex>& lock, int p) {
+        lock.unlock();
+        std::string error;
+        DibPtr dib = calls_.read(p, &error);
+        if (!dib && error.empty()) error = "cannot read the picture";
+        lock.lock();
+        Picture& pic = pictures_[size_t(p)];
+        pic.dib = std::move(dib);
+        pic.error = std::move(error);
+        if (pic.nextOutput < pic.endOutput)
+            ready_.push_back(p);
+        else
+            Release(lock, pic);
+        wake_.notify_all();
+    }
+
+    void Convert(std::unique_lock<std::mutex>& lock, Picture& pic, int output) {
+        std::string error = pic.error;
+        if (pic.dib) {
+            lock.unlock();
+            error = calls_.convert(output, pic.dib.get());
+            lock.lock();
+        }
+        calls_.done(output, error, !pic.dib);
+        --outputsLeft_;
+        if (--pic.unfinished == 0) Release(lock, pic);
+        if (pic.unfinished == 0 || outputsLeft_ == 0) wake_.notify_all();
+    }
+
+    // Frees the picture outside the lock so the others need not wait for it.
+    void Release(std::unique_lock<std::mutex>& lock, Picture& pic) {
+        DibPtr last = std::move(pic.dib);
+        --held_;
+        lock.unlock();
+        last.reset();
+        lock.lock();
+    }
+
+    std::vector<Picture> pictures_;
+    const int workers_;
+    const BatchJobCalls& calls_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<int> ready_;
+    int nextToRead_ = 0;
+    int held_ = 0;
+    int outputsLeft_ = 0;
+};
+
+} // namespace
+
+void RunBatchJobs(const std::vector<int>& outputsOf, int workers, const BatchJobCalls& calls) {
+    BatchJobs(outputsOf, workers < 1 ? 1 : workers, calls).Run();
+}

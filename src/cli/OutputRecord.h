@@ -1,0 +1,27 @@
+// What the converter reports about one output, as a text line or as a JSON
+// record.
+#pragma once
+
+#include <string>
+
+struct OutputRecord {
+    std::string input;
+    int profile = 0;
+    int width = 0;
+    int height = 0;
+    std::string format; // the format list's text
+    long bytes = 0;
+    std::string jsky;   // "OK", "NG", or "" when nothing was written
+    std::string ezweb;  // likewise; "" for JPEG
+    int fitColours = 0; // the count fitting chose; 0 when not fitting
+    int fitQuality = 0; // the JPEG quality fitting chose; 0 when not fitting
+    std::string output;
+    std::string error; // "" when the output was written
+};
+
+// One line of JSON, without the line end. Names that are not valid UTF-8
+// come out with U+FFFD in place of the bad bytes rather than failing.
+std::string JsonRecord(const OutputRecord& r);
+
+// "120x160, PNG 最適化 12色, 4072 bytes: out/a_22.png"
+std::string TextRecord(const OutputRecord& r);

@@ -1,0 +1,115 @@
+#include "cli/RunBatch.h"
+
+#include "cli/BatchJobs.h"
+#include "cli/BatchPlan.h"
+#include "cli/OneOutput.h"
+#include "cli/OutputRecord.h"
+#include "cli/ProgressBar.h"
+#include "cli/SourcePicture.h"
+#include "phone/SizeCheck.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+long FileSize(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? long(st.st_size) : 0;
+}
+
+int DefaultJobs() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores ? int(cores) : 1;
+}
+
+std::string Summary(int written, int failed, int pictures, double seconds) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "qmaru-convert: %d of %d outputs written from %d picture%s in %.1f s "
+                  "(%.1f a second), %d failed",
+                  written, written + failed, pictures, pictures == 1 ? "" : "s", seconds,
+                  seconds > 0 ? written / seconds : 0.0, failed);
+    return text;
+}
+
+} // namespace
+
+int RunBatch(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
+    BatchPlan plan;
+    const std::string planError = PlanBatch(o, PictureExtensions(), &plan);
+    if (!planError.empty()) {
+        std::fprintf(err, "qmaru-convert: %s\n", planError.c_str());
+        return kExitUsage;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(o.output, ec);
+    if (ec) std::fprintf(err, "qmaru-convert: cannot make the folder %s\n", o.output.c_str());
+
+    std::vector<int> outputsOf(plan.pictures.size(), 0);
+    std::vector<OutputRecord> records(plan.outputs.size());
+    for (size_t i = 0; i < plan.outputs.size(); ++i) {
+        const PlannedOutput& p = plan.outputs[i];
+        ++outputsOf[size_t(p.picture)];
+        records[i].input = plan.pictures[size_t(p.picture)];
+        records[i].profile = p.profile;
+        records[i].format = kOutputFormats[o.formatIndex].text;
+        records[i].output = p.path;
+    }
+
+    ProgressBar bar(err, int(plan.outputs.size()), ::isatty(::fileno(err)));
+    std::vector<bool> readFailureNamed(plan.pictures.size(), false);
+    int failed = 0;
+    BatchJobCalls calls;
+    calls.read = [&](int picture, std::string* error) {
+        return ReadSourcePicture(plan.pictures[size_t(picture)], o, error);
+    };
+    calls.convert = [&](int index, HDIB picture) -> std::string {
+        const PlannedOutput& p = plan.outputs[size_t(index)];
+        OutputRecord& r = records[size_t(index)];
+        const OutputSettings settings = SettingsFor(o, p.profile);
+        OutputFailure failure;
+        std::string error;
+        DibPtr phone = MakeOutputImage(picture, o, settings, &failure, &error);
+        if (!phone) return error;
+        if (!WritePhoneImage(p.path, phone.get(), settings.jpegQuality))
+            return "cannot write " + p.path;
+        r.width = DibWidth(phone.get());
+        r.height = DibHeight(phone.get());
+        r.bytes = FileSize(p.path);
+        const SizeVerdict verdict = JudgeSize(r.bytes, IsPngFormat(settings));
+        r.jsky = verdict.jsky;
+        r.ezweb = verdict.ezweb;
+        return "";
+    };
+    calls.done = [&](int index, const std::string& error, bool unread) {
+        const PlannedOutput& p = plan.outputs[size_t(index)];
+        OutputRecord& r = records[size_t(index)];
+        r.error = error;
+        if (!error.empty()) {
+            ++failed;
+            // An unreadable picture fails all its outputs with one reason: say it once.
+            if (!unread)
+                bar.Message("qmaru-convert: " + r.input + " profile " + std::to_string(p.profile) +
+                            ": " + error);
+            else if (!readFailureNamed[size_t(p.picture)]) {
+                readFailureNamed[size_t(p.picture)] = true;
+                bar.Message("qmaru-convert: " + error + "; none of its outputs are written");
+            }
+        }
+        if (o.json)
+            std::fprintf(out, "%s\n", JsonRecord(r).c_str());
+        else if (error.empty())
+            std::fprintf(out, "%s\n", TextRecord(r).c_str());
+        bar.Step(r.input);
+    };
+    RunBatchJobs(outputsOf, o.jobs ? o.jobs : DefaultJobs(), calls);
+    bar.Finish();
+    const int total = int(plan.outputs.size());
+    std::fprintf(
+        err, "%s\n",
+        Summary(total - failed, failed, int(plan.pictures.size()), bar.ElapsedSeconds()).c_str());
+    return failed ? kExitSomeFailed : kExitOk;
+}

@@ -1,0 +1,90 @@
+#include "cli/SourcePicture.h"
+
+#include "image/FilterDib.h"
+#include "image/PixelFilters.h"
+#include "image/ReadPicture.h"
+#include "image/RotateDib.h"
+#include "platform/Paths.h"
+#include "plugins/SusiePluginHost.h"
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+namespace {
+
+const char* const kBuiltInExtensions[] = {".bmp", ".png", ".jpg", ".jpeg"};
+
+bool IsBuiltIn(const std::string& path) {
+    const std::string ext = GetExtensionPart(path);
+    for (const char* e : kBuiltInExtensions)
+        if (EqualsNoCase(ext, e)) return true;
+    return false;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Rotations first, then brightness and contrast, as the window application
+// applies them to its source picture.
+DibPtr AdjustSource(DibPtr source, const ConvertOptions& o) {
+    for (int code : o.rotations) {
+        DibPtr turned(RotateDib(code, source.get()));
+        if (!turned) return nullptr;
+        source = std::move(turned);
+    }
+    if (o.brightness || o.contrast) {
+        DibPtr filtered(FilterDib(source.get(), nullptr, BrightnessContrastPixel,
+                                  BrightnessContrastParam(o.brightness, o.contrast)));
+        if (!filtered) return nullptr;
+        source = std::move(filtered);
+    }
+    return source;
+}
+
+} // namespace
+
+DibPtr ReadSourcePicture(const std::string& path, const ConvertOptions& o, std::string* error) {
+    DibPtr source;
+    if (IsBuiltIn(path)) {
+        source.reset(ReadPictureFile(path.c_str()));
+    } else {
+        static std::mutex pluginsInUse;
+        std::lock_guard hold(pluginsInUse);
+        source.reset(ReadPictureFile(path.c_str()));
+    }
+    if (!source) {
+        *error = "cannot read the picture " + path;
+        return nullptr;
+    }
+    source = AdjustSource(std::move(source), o);
+    if (!source) *error = "not enough memory to adjust the picture " + path;
+    return source;
+}
+
+std::vector<std::string> PictureExtensions() {
+    std::vector<std::string> exts(std::begin(kBuiltInExtensions), std::end(kBuiltInExtensions));
+    for (int i = 0; i < thePluginHost.GetCount(); ++i) {
+        const CSusiePlugin& plugin = thePluginHost.GetAt(i);
+        if (!plugin.m_bEnabled) continue;
+        // Patterns come as "*.tif;*.tiff"; only plain "*.ext" entries name an extension.
+        for (const std::string& patterns : plugin.m_astrPatterns) {
+            size_t at = 0;
+            while (at <= patterns.size()) {
+                size_t end = patterns.find(';', at);
+                if (end == std::string::npos) end = patterns.size();
+                const std::string one = patterns.substr(at, end - at);
+                if (one.size() > 2 && one.compare(0, 2, "*.") == 0 &&
+                    one.find_first_of("*?", 2) == std::string::npos) {
+                    const std::string ext = Lower(one.substr(1));
+                    if (std::find(exts.begin(), exts.end(), ext) == exts.end()) exts.push_back(ext);
+                }
+                at = end + 1;
+            }
+        }
+    }
+    return exts;
+}

@@ -1,0 +1,19 @@
+// The converter's source picture: read once, then rotated and adjusted as the
+// options say, before any profile's conversion reads it.
+#pragma once
+
+#include "cli/ConvertOptions.h"
+#include "image/DibPtr.h"
+
+#include <string>
+#include <vector>
+
+// Reads the file and applies the rotations, brightness and contrast. Null
+// with `error` set when the picture cannot be read or adjusted. Safe to call
+// from several threads at once: the plug-ins, whose code is not ours, are
+// asked one at a time.
+DibPtr ReadSourcePicture(const std::string& path, const ConvertOptions& o, std::string* error);
+
+// The extensions, with their dot and in lower case, that a folder's files
+// are taken for: the built-in readers' and those of the loaded plug-ins.
+std::vector<std::string> PictureExtensions();

@@ -113,8 +113,11 @@ BENCHMARK(BM_BatchAllProfiles)
     ->Unit(benchmark::kSecond);
 
 // One more profile of a picture already decoded: the conversion into
-// 120 x 160 (profile 22) and the atomic write, as each batch output costs.
+// 120 x 160 (profile 22), and with the second argument 1 the atomic write
+// too, as each batch output costs (its wall time is mostly the flush to the
+// disk, which the batch overlaps on its writer threads).
 void BM_ExtraProfile(benchmark::State& state) {
+    const bool write = state.range(1) != 0;
     ConvertOptions o;
     o.formatIndex = int(state.range(0));
     o.ratioLock = true;
@@ -132,13 +135,16 @@ void BM_ExtraProfile(benchmark::State& state) {
     for (auto _ : state) {
         OutputFailure failure;
         DibPtr phone = MakeOutputImage(source.get(), o, settings, &failure, &error);
-        if (!phone || !WritePhoneImage(target, phone.get(), settings.jpegQuality))
+        if (!phone || (write && !WritePhoneImage(target, phone.get(), settings.jpegQuality)))
             state.SkipWithError("no output");
     }
     std::remove(target.c_str());
 }
 // The default "PNG 最適化 12色", "PNG 最適化 256色" and "JPEG 90%".
-BENCHMARK(BM_ExtraProfile)->Arg(3)->Arg(8)->Arg(14)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtraProfile)
+    ->ArgsProduct({{3, 8, 14}, {0, 1}})
+    ->ArgNames({"format", "write"})
+    ->Unit(benchmark::kMillisecond);
 
 // The decoding that the extra profiles share, for scale.
 void BM_DecodeSource(benchmark::State& state) {

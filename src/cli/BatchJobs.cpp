@@ -4,16 +4,23 @@
 #include <deque>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace {
+
+// Writers: a file's flush to the disk mostly waits, and the file system
+// confirms many flushes in one journal commit, so many wait side by side.
+// They use little processor time, so their number does not follow -j.
+constexpr int kWriters = 16;
+// Converted outputs waiting for a writer, at most; each is a phone image
+// of a few tens of KiB.
+constexpr size_t kMaxWaitingWrites = 64;
 
 struct Picture {
     DibPtr dib;
     std::string error;
     int nextOutput = 0; // the next one to hand out
     int endOutput = 0;
-    int unfinished = 0;
+    int unconverted = 0;
 };
 
 class BatchJobs {
@@ -25,13 +32,16 @@ class BatchJobs {
             pictures_[p].nextOutput = first;
             first += outputsOf[p];
             pictures_[p].endOutput = first;
-            pictures_[p].unfinished = outputsOf[p];
+            pictures_[p].unconverted = outputsOf[p];
         }
-        outputsLeft_ = first;
+        toConvert_ = outputsLeft_ = first;
     }
 
     void Run() {
         std::vector<std::thread> threads;
+        if (calls_.write)
+            for (int i = 0; i < kWriters; ++i)
+                threads.emplace_back([this] { Write(); });
         for (int i = 1; i < workers_; ++i)
             threads.emplace_back([this] { Work(); });
         Work();
@@ -42,7 +52,7 @@ class BatchJobs {
   private:
     void Work() {
         std::unique_lock lock(mutex_);
-        while (outputsLeft_ > 0) {
+        while (toConvert_ > 0) {
             if (!ready_.empty()) {
                 const int p = ready_.front();
                 Picture& pic = pictures_[size_t(p)];
@@ -56,6 +66,24 @@ class BatchJobs {
             } else {
                 wake_.wait(lock);
             }
+        }
+        wake_.notify_all();
+    }
+
+    void Write() {
+        std::unique_lock lock(mutex_);
+        while (outputsLeft_ > 0) {
+            if (writes_.empty()) {
+                wake_.wait(lock);
+                continue;
+            }
+            const int output = writes_.front();
+            writes_.pop_front();
+            wake_.notify_all(); // a converter may be waiting for room
+            lock.unlock();
+            const std::string error = calls_.write(output);
+            lock.lock();
+            Done(output, error, false);
         }
         wake_.notify_all();
     }
@@ -77,16 +105,27 @@ class BatchJobs {
     }
 
     void Convert(std::unique_lock<std::mutex>& lock, Picture& pic, int output) {
+        const bool unread = !pic.dib;
         std::string error = pic.error;
-        if (pic.dib) {
+        if (!unread) {
             lock.unlock();
             error = calls_.convert(output, pic.dib.get());
             lock.lock();
         }
-        calls_.done(output, error, !pic.dib);
+        --toConvert_;
+        if (--pic.unconverted == 0) Release(lock, pic);
+        if (error.empty() && calls_.write) {
+            wake_.wait(lock, [this] { return writes_.size() < kMaxWaitingWrites; });
+            writes_.push_back(output);
+        } else {
+            Done(output, error, unread);
+        }
+        wake_.notify_all();
+    }
+
+    void Done(int output, const std::string& error, bool unread) {
+        calls_.done(output, error, unread);
         --outputsLeft_;
-        if (--pic.unfinished == 0) Release(lock, pic);
-        if (pic.unfinished == 0 || outputsLeft_ == 0) wake_.notify_all();
     }
 
     // Frees the picture outside the lock so the others need not wait for it.
@@ -104,8 +143,10 @@ class BatchJobs {
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<int> ready_;
+    std::deque<int> writes_;
     int nextToRead_ = 0;
     int held_ = 0;
+    int toConvert_ = 0;
     int outputsLeft_ = 0;
 };
 

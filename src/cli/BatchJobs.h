@@ -1,21 +1,27 @@
 // Running a batch's outputs on several threads within a memory bound: each
 // picture is read once and shared, read-only, by the conversions of its
-// outputs, and no more pictures are held than there are workers.
+// outputs, and no more pictures are held than there are workers. Writing,
+// which mostly waits for the disk to confirm, goes on beside the
+// conversions on threads of its own.
 #pragma once
 
 #include "image/DibPtr.h"
 
 #include <functional>
 #include <string>
+#include <vector>
 
 struct BatchJobCalls {
     // Reads picture p; null with the error text when it cannot be read.
     std::function<DibPtr(int picture, std::string* error)> read;
     // Makes output o from its picture, which is only read. Returns the error
-    // text, "" when the output was written. Called on several threads at once.
+    // text, "" on success. Called on several threads at once.
     std::function<std::string(int output, HDIB picture)> convert;
+    // Writes output o after its conversion succeeded; the error text or "".
+    // Called on several threads at once. May be empty: convert then writes.
+    std::function<std::string(int output)> write;
     // After each output, one call at a time, in the order they finish, with
-    // the conversion's error, or the read's when `unread`.
+    // the error of the step that failed, the read's when `unread`.
     std::function<void(int output, const std::string& error, bool unread)> done;
 };
 

@@ -66,14 +66,19 @@ int RunBatch(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
     calls.read = [&](int picture, std::string* error) {
         return ReadSourcePicture(plan.pictures[size_t(picture)], o, error);
     };
+    std::vector<DibPtr> phones(plan.outputs.size()); // converted, not yet written
     calls.convert = [&](int index, HDIB picture) -> std::string {
+        const OutputSettings settings = SettingsFor(o, plan.outputs[size_t(index)].profile);
+        OutputFailure failure;
+        std::string error;
+        phones[size_t(index)] = MakeOutputImage(picture, o, settings, &failure, &error);
+        return error;
+    };
+    calls.write = [&](int index) -> std::string {
         const PlannedOutput& p = plan.outputs[size_t(index)];
         OutputRecord& r = records[size_t(index)];
         const OutputSettings settings = SettingsFor(o, p.profile);
-        OutputFailure failure;
-        std::string error;
-        DibPtr phone = MakeOutputImage(picture, o, settings, &failure, &error);
-        if (!phone) return error;
+        const DibPtr phone = std::move(phones[size_t(index)]);
         if (!WritePhoneImage(p.path, phone.get(), settings.jpegQuality))
             return "cannot write " + p.path;
         r.width = DibWidth(phone.get());

@@ -206,9 +206,9 @@ TEST(Batch, JsonRecordFields) {
 }
 
 // However the work falls between the threads, every picture is read once,
-// every output made once, and no more pictures are held than there are
-// workers: when a read starts, the pictures begun and not yet finished
-// (every output reported) number at most the workers.
+// every output made and written once, and no more pictures are held than
+// there are workers: when a read starts, the pictures begun and not yet
+// converted in full number at most the workers.
 TEST(BatchJobs, EachPictureOnceAndAtMostOneHeldPerWorker) {
     const std::vector<int> outputsOf = {3, 1, 4, 1, 5, 2, 6, 1, 1, 2};
     const int total = std::accumulate(outputsOf.begin(), outputsOf.end(), 0);
@@ -216,20 +216,23 @@ TEST(BatchJobs, EachPictureOnceAndAtMostOneHeldPerWorker) {
     for (size_t p = 0; p < outputsOf.size(); ++p)
         pictureOf.insert(pictureOf.end(), size_t(outputsOf[p]), int(p));
     for (int workers : {1, 2, 3}) {
-        std::atomic<int> begun{0}, finished{0}, mostHeld{0};
-        std::vector<std::atomic<int>> reads(outputsOf.size());
+        std::atomic<int> begun{0}, converted{0}, mostHeld{0};
+        std::vector<std::atomic<int>> reads(outputsOf.size()), left(outputsOf.size());
         std::vector<std::atomic<int>> made(static_cast<size_t>(total));
-        std::vector<int> left = outputsOf;
+        std::vector<std::atomic<int>> written(static_cast<size_t>(total));
+        for (size_t p = 0; p < outputsOf.size(); ++p)
+            left[p] = outputsOf[p];
         std::vector<int> reported(size_t(total), 0);
         BatchJobCalls calls;
         calls.read = [&](int p, std::string* error) -> DibPtr {
             ++reads[size_t(p)];
-            const int now = ++begun - finished;
+            const int now = ++begun - converted;
             for (int m = mostHeld; now > m && !mostHeld.compare_exchange_weak(m, now);) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(p % 3));
             if (p == 3) {
                 *error = "unreadable";
+                ++converted; // nothing of it is held
                 return nullptr;
             }
             return DibPtr(CreateDib(24, 1, 1));
@@ -238,20 +241,30 @@ TEST(BatchJobs, EachPictureOnceAndAtMostOneHeldPerWorker) {
             EXPECT_TRUE(picture);
             ++made[size_t(output)];
             std::this_thread::sleep_for(std::chrono::milliseconds(output % 4));
-            return std::string();
+            if (--left[size_t(pictureOf[size_t(output)])] == 0) ++converted;
+            return std::string(output == 5 ? "no phone image" : "");
+        };
+        calls.write = [&](int output) {
+            ++written[size_t(output)];
+            std::this_thread::sleep_for(std::chrono::milliseconds(output % 5));
+            return std::string(output == 6 ? "cannot write" : "");
         };
         calls.done = [&](int output, const std::string& error, bool unread) {
             // Picture 3 holds output 8 alone; it fails with the read's error.
             EXPECT_EQ(unread, output == 8);
-            EXPECT_EQ(error, output == 8 ? "unreadable" : "");
+            const char* want = output == 8   ? "unreadable"
+                               : output == 5 ? "no phone image"
+                               : output == 6 ? "cannot write"
+                                             : "";
+            EXPECT_EQ(error, want) << output;
             ++reported[size_t(output)];
-            if (--left[size_t(pictureOf[size_t(output)])] == 0) ++finished;
         };
         RunBatchJobs(outputsOf, workers, calls);
         for (auto& n : reads)
             EXPECT_EQ(n, 1);
         for (int i = 0; i < total; ++i) {
             EXPECT_EQ(made[size_t(i)], i == 8 ? 0 : 1) << i;
+            EXPECT_EQ(written[size_t(i)], i == 8 || i == 5 ? 0 : 1) << i;
             EXPECT_EQ(reported[size_t(i)], 1) << i;
         }
         EXPECT_LE(mostHeld, workers);

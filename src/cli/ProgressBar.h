@@ -16,6 +16,9 @@ class ProgressBar {
     void Step(const std::string& current);
     // A message line that must not be drawn over: clears the bar first.
     void Message(const std::string& text);
+    // Takes the bar off the line before something else is printed on the
+    // same terminal; the next step draws it again.
+    void Clear();
     // Clears the bar for good.
     void Finish();
 
@@ -28,7 +31,6 @@ class ProgressBar {
 
   private:
     void Draw();
-    void Clear();
 
     std::FILE* stream_;
     int total_;

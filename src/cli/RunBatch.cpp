@@ -60,6 +60,7 @@ int RunBatch(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
     }
 
     ProgressBar bar(err, int(plan.outputs.size()), ::isatty(::fileno(err)));
+    const bool outIsTerminal = ::isatty(::fileno(out));
     std::vector<bool> readFailureNamed(plan.pictures.size(), false);
     int failed = 0;
     BatchJobCalls calls;
@@ -104,11 +105,12 @@ int RunBatch(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
                 bar.Message("qmaru-convert: " + error + "; none of its outputs are written");
             }
         }
-        if (o.json)
-            std::fprintf(out, "%s\n", JsonRecord(r).c_str());
-        else if (error.empty())
-            std::fprintf(out, "%s\n", TextRecord(r).c_str());
-        bar.Step(r.input);
+        if (o.json || error.empty()) {
+            if (outIsTerminal) bar.Clear();
+            std::fprintf(out, "%s\n", (o.json ? JsonRecord(r) : TextRecord(r)).c_str());
+            if (outIsTerminal) std::fflush(out);
+        }
+        bar.Step(std::filesystem::path(r.input).filename().string());
     };
     RunBatchJobs(outputsOf, o.jobs ? o.jobs : DefaultJobs(), calls);
     bar.Finish();

@@ -56,7 +56,8 @@ HDIB Decode(std::FILE* f, uint64_t maxImageBytes) {
     // progressive file needs much: its whole coefficient arrays (2 to 6 bytes
     // a pixel); one that needs more than this is refused, as the library has
     // no backing store to spill to.
-    cinfo.mem->max_memory_to_use = long(std::min<uint64_t>(maxImageBytes / 8 * 3, LONG_MAX));
+    cinfo.mem->max_memory_to_use =
+        long(std::min<uint64_t>(PictureWorkingRoom(maxImageBytes), LONG_MAX));
     jpeg_stdio_src(&cinfo, f);
     jpeg_read_header(&cinfo, TRUE);
 

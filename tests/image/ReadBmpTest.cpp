@@ -249,7 +249,7 @@ TEST(ReadBmp, HostileHeadersGiveNull) {
 
 // The cap is checked before anything is read at the size the picture will
 // have once widened to 24 bits; a picture of another depth must also fit
-// with its widened copy in one and a half times the cap. Caps in bytes of
+// with its widened copy in the cap and 3/8 of it more. Caps in bytes of
 // pixel array, for the 5 x 3 picture (24 bits: 48 bytes).
 TEST(ReadBmp, SizeCapCountsTheWidenedPicture) {
     const struct {
@@ -258,10 +258,11 @@ TEST(ReadBmp, SizeCapCountsTheWidenedPicture) {
         bool read;
     } cases[] = {
         {8, 47, false}, // 24 bytes as it is, 48 widened
-        {8, 48, true},   {4, 47, false}, {1, 47, false},
-        {24, 47, false}, {24, 48, true}, {32, 60, false}, // 60 + 48 held together while widening
-        {16, 55, false},                                  // 36 + 48 held together
-        {16, 56, true},
+        {8, 54, true},  // 24 + 48 = 54 + 18
+        {4, 47, false}, {1, 47, false},  {24, 47, false},
+        {24, 48, true}, {32, 79, false}, // 60 + 48 > 79 + 27
+        {32, 80, true}, {16, 62, false}, // 36 + 48 > 62 + 21
+        {16, 63, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bits);

@@ -14,7 +14,7 @@ namespace {
 
 int Convert(const std::string& in, const std::string& out) {
     ConvertOptions o;
-    o.input = in;
+    o.inputs = {in};
     o.output = out;
     o.formatIndex = 8; // PNG, 256 colours: every colour the picture brings survives
     o.ratioLock = true;

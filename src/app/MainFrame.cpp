@@ -7,6 +7,8 @@
 #include "capture/CaptureEvent.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QDragEnterEvent>
@@ -95,6 +97,22 @@ CMainFrame::~CMainFrame() {
     delete m_pDockBar;
     m_pDockBar = nullptr;
     m_pPanel = nullptr;
+}
+
+void CMainFrame::WriteSettings() const {
+    WriteProfileString(kSettingSection, "LOAD_PATH", m_strLoadPath);
+    WriteProfileString(kSettingSection, "SAVE_PATH", m_strSavePath);
+    WriteProfileInt(kSettingSection, "HV_LOCK", m_pView->RatioLock() ? 1 : 0);
+    m_pPanel->WriteSettings();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e) {
+    QMainWindow::closeEvent(e);
+    if (!e->isAccepted()) return;
+    CloseCaptureFrame();
+    WriteSettings();
+    // Any other window left open must not keep the process alive.
+    QCoreApplication::quit();
 }
 
 QAction* CMainFrame::Action(int id) const {

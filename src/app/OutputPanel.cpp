@@ -112,14 +112,18 @@ COutputPanel::COutputPanel(QWidget* parent) : QWidget(parent) {
 }
 
 COutputPanel::~COutputPanel() {
-    WriteProfileInt(kSettingSection, "CUSTSIZE_WIDTH", m_settings.customWidth);
-    WriteProfileInt(kSettingSection, "CUSTSIZE_HEIGHT", m_settings.customHeight);
-    WriteProfileInt(kSettingSection, "SELECT_PROFILE", m_settings.profileIndex);
-    WriteProfileInt(kSettingSection, "SELECT_FFORMAT", m_settings.formatIndex);
+    WriteSettings();
     if (!m_strTempFile.empty()) std::remove(m_strTempFile.c_str());
     FreeDib(g_hPhoneBackdrop);
     g_hPhoneBackdrop = nullptr;
     if (g_pOutputPanel == this) g_pOutputPanel = nullptr;
+}
+
+void COutputPanel::WriteSettings() const {
+    WriteProfileInt(kSettingSection, "CUSTSIZE_WIDTH", m_settings.customWidth);
+    WriteProfileInt(kSettingSection, "CUSTSIZE_HEIGHT", m_settings.customHeight);
+    WriteProfileInt(kSettingSection, "SELECT_PROFILE", m_settings.profileIndex);
+    WriteProfileInt(kSettingSection, "SELECT_FFORMAT", m_settings.formatIndex);
 }
 
 void COutputPanel::OnInitDialog() {

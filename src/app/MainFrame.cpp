@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/CommandTable.h"
+#include "app/MenuPrompts.h"
 #include "app/OutputPanel.h"
 #include "app/SourceView.h"
 #include "capture/CaptureEvent.h"
@@ -162,8 +163,11 @@ void CMainFrame::CreateMenus() {
     add(view, {59392, 59393});
     QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
     add(help, {32787, 57664});
-    for (QMenu* menu : {file, edit, rotate, extend, view, help})
+    auto* prompts = new CMenuPrompts(statusBar(), this);
+    for (QMenu* menu : {file, edit, rotate, extend, view, help}) {
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
+        prompts->Watch(menu);
+    }
 }
 
 void CMainFrame::CreateToolBar() {

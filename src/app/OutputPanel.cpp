@@ -1,6 +1,7 @@
 #include "app/OutputPanel.h"
 
 #include "app/AppSettings.h"
+#include "app/ClassicStyle.h"
 #include "app/DrawDib.h"
 #include "app/SourceView.h"
 #include "image/ReadPicture.h"
@@ -95,7 +96,8 @@ COutputPanel::COutputPanel(QWidget* parent) : QWidget(parent) {
     for (QComboBox* list : {m_pProfileList, m_pFormatList}) {
         list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         list->setMinimumContentsLength(8);
-        list->setMaxVisibleItems(20);
+        list->setStyle(ClassicStyle()); // opens below the box, 15 rows and a scroll bar
+        list->setMaxVisibleItems(15);
     }
     m_pPreview = new CPhonePreview(this);
 

@@ -98,6 +98,8 @@ COutputPanel::COutputPanel(QWidget* parent) : QWidget(parent) {
         list->setMinimumContentsLength(8);
         list->setStyle(ClassicStyle()); // opens below the box, 15 rows and a scroll bar
         list->setMaxVisibleItems(15);
+        // The list's popup was made under the menu-like style, without a bar.
+        list->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     }
     m_pPreview = new CPhonePreview(this);
 

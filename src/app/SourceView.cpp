@@ -153,9 +153,8 @@ void CSourceView::MakePhoneImage() {
     layout.displayScale = m_dScale;
     layout.selection = m_rcSelection;
     layout.ratioLock = m_bRatioLock;
-    // Nothing to build (an empty selection after a click, a strip that would
-    // shrink to nothing): the previous phone image stays rather than vanishing
-    // under the user.
+    // Nothing to build (a strip that would shrink to nothing): the previous
+    // phone image stays rather than vanishing under the user.
     HDIB phone = ::MakePhoneImage(layout, g_pOutputPanel->Settings());
     if (!phone) return;
     FreePhoneImage();

@@ -43,7 +43,8 @@ std::string Range(const char* what, int lo, int hi) {
 
 const char* ConvertUsage() {
     return "usage: qmaru-convert INPUT [-o OUTPUT] [options]\n"
-           "Turns a picture (BMP, JPEG or PNG) into a phone image.\n"
+           "Turns a picture (BMP, JPEG, PNG, or any format a plug-in of the folder\n"
+           "PlugIn beside the program reads) into a phone image.\n"
            "\n"
            "  -o, --output FILE      write the phone image; .png writes PNG, .jpg and .jpeg\n"
            "                         write JPEG with the format's quality\n"
@@ -71,6 +72,8 @@ const char* ConvertUsage() {
            "                         The mail is the mail dialog's: the fixed subject and\n"
            "                         the phone image attached as ~kt<hex>.png or .jpg by\n"
            "                         the format. The server's answer is printed.\n"
+           "      --plugin-dir DIR   also load the plug-ins of this folder, after those of\n"
+           "                         PlugIn; may be repeated\n"
            "  -h, --help             print this text\n"
            "\n"
            "Exit status: 0 success, 2 usage error, 3 the input cannot be read,\n"
@@ -167,6 +170,9 @@ bool ParseConvertOptions(const std::vector<std::string>& args, ConvertOptions* o
         } else if (a == "--body") {
             if (!value(&o->mailBody)) return false;
             o->mail = true;
+        } else if (a == "--plugin-dir") {
+            if (!value(&v)) return false;
+            o->pluginFolders.push_back(v);
         } else if (a == "--list-profiles") {
             o->listProfiles = true;
         } else if (a == "--list-formats") {

@@ -23,6 +23,7 @@ struct ConvertOptions {
     bool listProfiles = false;
     bool listFormats = false;
     bool help = false;
+    std::vector<std::string> pluginFolders; // --plugin-dir, in the order given
     // Mailing the phone image: mail is set by any of the mail options.
     bool mail = false;
     std::string mailTo;

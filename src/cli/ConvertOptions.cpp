@@ -68,9 +68,10 @@ CLI::Validator Quiet(CLI::Validator check) {
 void DeclareOptions(CLI::App& app, ConvertOptions* o, RawOptions* raw) {
     app.set_help_flag();
     app.add_option("INPUT", o->inputs,
-                   "picture files (BMP, JPEG, PNG, or what a loaded\n"
-                   "plug-in reads) and folders, whose pictures are all\n"
-                   "taken (not those of folders inside)")
+                   "picture files (BMP, JPEG, PNG, or what a plug-in of\n"
+                   "PlugIn beside the program or of --plugin-dir reads)\n"
+                   "and folders, whose pictures are all taken (not those\n"
+                   "of folders inside)")
         ->type_name("");
     app.add_option("-o,--output", o->output,
                    "one output: the phone image's file; .png writes PNG,\n"
@@ -181,6 +182,11 @@ void DeclareOptions(CLI::App& app, ConvertOptions* o, RawOptions* raw) {
                    "the phone image attached as ~kt<hex>.png or .jpg by\n"
                    "the format. The server's answer is printed.")
         ->type_name("TEXT");
+    app.add_option("--plugin-dir", o->pluginFolders,
+                   "also load the plug-ins of this folder, after those of\n"
+                   "PlugIn beside the program; may be repeated")
+        ->allow_extra_args(false)
+        ->type_name("DIR");
     app.add_flag("-h,--help", o->help, "print this text");
 }
 

@@ -29,6 +29,7 @@ struct ConvertOptions {
     std::string namePattern = "{stem}_{profile}.{ext}";
     int jobs = 0; // 0: one per core
     bool json = false;
+    std::vector<std::string> pluginFolders; // --plugin-dir, in the order given
     // Mailing the phone image: mail is set by any of the mail options.
     bool mail = false;
     std::string mailTo;

@@ -2,6 +2,7 @@
 #include "PictureFiles.h"
 #include "TestDibs.h"
 #include "cli/BatchJobs.h"
+#include "cli/ConverterPlugins.h"
 #include "cli/OutputNames.h"
 #include "cli/OutputRecord.h"
 #include "cli/ProgressBar.h"
@@ -174,6 +175,22 @@ TEST(Batch, MixedBatchWritesWhatItCanAndRecordsTheRest) {
     EXPECT_NE(r.err.find("4 of 8 outputs written from 4 pictures"), std::string::npos) << r.err;
 }
 
+// A folder's pictures are those the readers know, the loaded plug-ins' too.
+TEST(Batch, FoldersGiveWhatTheReadersAndPluginsRead) {
+    std::string error;
+    ASSERT_TRUE(LoadConverterPlugins({}, &error)) << error;
+    ScratchFolder dir;
+    std::filesystem::create_directories(dir.File("in"));
+    std::filesystem::copy_file(QMARU_FIXTURES "/frame-on-screen.gif", dir.File("in/a.GIF"));
+    WriteColourPicture(dir.File("in/b.png"), 40, 30, 0x00FF00);
+    WriteBytes(dir.File("in/c.txt"), {'h', 'i'});
+    RunResult r = RunConverter({dir.File("in"), "-p", "1", "-o", dir.File("out")});
+    EXPECT_EQ(r.status, kExitOk) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.File("out/a_1.png")));
+    EXPECT_TRUE(std::filesystem::exists(dir.File("out/b_1.png")));
+    EXPECT_NE(r.err.find("2 of 2 outputs"), std::string::npos) << r.err;
+}
+
 TEST(Batch, JsonRecordFields) {
     ScratchFolder dir;
     WriteColourPicture(dir.File("a.png"), 40, 30, 0x336699);
@@ -296,7 +313,7 @@ TEST(ConvertOptions, HelpNamesEveryOption) {
          {"INPUT",       "--output", "--profile", "--carrier",       "--custom",       "--format",
           "--lock",      "--select", "--rotate",  "--brightness",    "--contrast",     "--name",
           "--jobs",      "--json",   "--check",   "--list-profiles", "--list-formats", "--mail-to",
-          "--mail-from", "--smtp",   "--body",    "--help",          "{stem}",         "{profile}",
-          "{w}",         "{h}",      "{ext}",     "6 when"})
+          "--mail-from", "--smtp",   "--body",    "--plugin-dir",    "--help",         "{stem}",
+          "{profile}",   "{w}",      "{h}",       "{ext}",           "6 when"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }

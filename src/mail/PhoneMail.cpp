@@ -1,11 +1,13 @@
 #include "mail/PhoneMail.h"
 
+#include "mail/MailAttachmentFile.h"
 #include "mail/MailText.h"
 #include "mail/MimePartWriter.h"
 #include "mail/SmtpConnection.h"
 #include "platform/Paths.h"
 
 const char* const kMailSentText = "送信完了しました。";
+const char* const kNoAttachmentText = "送信画像ファイルが未選択です。";
 
 std::string CheckMailForm(const MailFormFields& form) {
     // A field of spaces counts as filled, as it always has.
@@ -13,8 +15,7 @@ std::string CheckMailForm(const MailFormFields& form) {
     if (form.body.empty()) return "本文が未入力です。";
     if (form.smtpServer.empty()) return "SMTPサーバーが指定されていません。";
     if (form.from.empty()) return "送信者が未入力です。";
-    if (!form.sendCurrentImage && !FileExists(form.imageFile))
-        return "送信画像ファイルが未選択です。";
+    if (!form.sendCurrentImage && !IsUsableMailAttachment(form.imageFile)) return kNoAttachmentText;
     return std::string();
 }
 
@@ -61,6 +62,12 @@ MailSendResult SendPhoneMail(const PhoneMailRequest& request, const SmtpWaitOpti
     MailSendResult result;
     result.text = CheckMailRequestSafe(request);
     if (!result.text.empty()) return result;
+    // The phone image's own file is checked here too: nothing is sent without
+    // an attachment that can be read to its end.
+    if (!IsUsableMailAttachment(request.attachmentPath)) {
+        result.text = kNoAttachmentText;
+        return result;
+    }
     CMimeMessage message;
     FillPhoneMail(request, message);
     CSmtpConnection smtp(request.smtpServer, request.port);

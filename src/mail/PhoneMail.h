@@ -4,7 +4,7 @@
 #pragma once
 
 #include "mail/MimeMessage.h"
-#include "platform/Socket.h"
+#include "mail/SmtpChannel.h"
 
 #include <ctime>
 #include <functional>
@@ -12,6 +12,8 @@
 
 // Shown when the server accepted the mail.
 extern const char* const kMailSentText;
+// The form's message for an attachment that is missing or cannot be used.
+extern const char* const kNoAttachmentText;
 
 // The mail form's fields as typed (UTF-8).
 struct MailFormFields {
@@ -64,7 +66,7 @@ struct MailSendResult {
 
 struct SmtpWaitOptions {
     int timeoutMs = 60000;
-    CBlockingSocket::PumpCallback pump; // called while waiting, may be empty
+    CSmtpChannel::PumpCallback pump; // called while waiting, may be empty
 };
 
 // Checks, builds, connects, sends, and says goodbye; never throws.

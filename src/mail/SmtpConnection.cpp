@@ -48,21 +48,19 @@ bool HasLineBreak(const std::string& text) {
 }
 
 CSmtpConnection::CSmtpConnection(const std::string& server, unsigned port)
-    : m_strError("OK"), m_bConnected(false), m_nPort(port), m_strServer(server) {
-    m_socket.SetTimeout(kDefaultTimeoutMs);
-}
+    : m_strError("OK"), m_bConnected(false), m_nPort(port), m_strServer(server) {}
 
 CSmtpConnection::~CSmtpConnection() {
     Disconnect();
 }
 
 void CSmtpConnection::CloseSocket() {
-    m_socket.Close();
+    m_channel.Close();
     m_strPending.clear();
 }
 
 bool CSmtpConnection::Send(const std::string& text) {
-    if (m_socket.SendAll(text)) return true;
+    if (m_channel.SendAll(text, m_nTimeoutMs) == CSmtpChannel::kOk) return true;
     m_strError = kSocketError;
     return false;
 }
@@ -71,7 +69,7 @@ bool CSmtpConnection::Connect() {
     if (m_bConnected) return true;
     CloseSocket();
     // A server name with a line break could never be right; refuse it whole.
-    if (HasLineBreak(m_strServer) || !m_socket.Connect(m_strServer, m_nPort)) {
+    if (HasLineBreak(m_strServer) || !m_channel.Connect(m_strServer, m_nPort, m_nTimeoutMs)) {
         m_strError = "Unable to connect to server";
         CloseSocket();
         return false;
@@ -93,7 +91,7 @@ bool CSmtpConnection::Disconnect() {
     if (!m_bConnected) return true;
     // After a lost connection there is nobody to say goodbye to, and the
     // failure that lost it stays the error text.
-    bool ok = m_socket.IsOpen() && Send("QUIT\r\n") && GetReply(3);
+    bool ok = m_channel.IsOpen() && Send("QUIT\r\n") && GetReply(3);
     CloseSocket();
     m_bConnected = false;
     return ok;
@@ -142,7 +140,7 @@ bool CSmtpConnection::TransmitMessage(CMailMessage& message) {
             message.GetRecipient(address, name, i, kind);
             if (!Send("RCPT TO: <" + address + ">\r\n")) return false;
             // A refused recipient leaves its text behind; the others still get the mail.
-            if (!GetReply(0) && !m_socket.IsOpen()) return false;
+            if (!GetReply(0) && !m_channel.IsOpen()) return false;
         }
     if (!Send("DATA\r\n") || !GetReply(2)) return false;
     if (!Send(message.m_strHeader) || !Send(CookBody(message)) || !Send("\r\n.\r\n")) return false;
@@ -152,37 +150,43 @@ bool CSmtpConnection::TransmitMessage(CMailMessage& message) {
 bool CSmtpConnection::GetReply(int step) {
     const ReplyStep& expect = kSteps[step];
     // Collect lines until the last line of the reply (a code then a space, or a
-    // bare code); replies may arrive in any number of pieces.
+    // bare code); replies may arrive in any number of pieces. The whole reply
+    // shares one deadline and one size limit, so a server that talks forever
+    // is cut off as surely as a silent one.
+    const long long deadline = CSmtpChannel::NowMs() + m_nTimeoutMs;
+    size_t taken = 0;
     std::string line;
     for (;;) {
         size_t eol = m_strPending.find('\n');
-        if (eol != std::string::npos) {
+        if (eol != std::string::npos && taken + eol + 1 <= kMaxReplyBytes) {
             line = m_strPending.substr(0, eol);
             if (!line.empty() && line.back() == '\r') line.pop_back();
             m_strPending.erase(0, eol + 1);
+            taken += eol + 1;
             if (IsContinuation(line)) continue;
             break;
         }
-        if (m_strPending.size() >= kMaxReplyBytes) {
+        if (taken + m_strPending.size() >= kMaxReplyBytes) {
             m_strError = kTooLong;
-            m_socket.Close();
+            m_channel.Close();
             return false;
         }
-        switch (m_socket.Receive(m_strPending, kMaxReplyBytes - m_strPending.size())) {
-        case CBlockingSocket::kReceived:
+        const size_t room = kMaxReplyBytes - taken - m_strPending.size();
+        switch (m_channel.Receive(m_strPending, room, deadline)) {
+        case CSmtpChannel::kOk:
             continue;
-        case CBlockingSocket::kClosed:
+        case CSmtpChannel::kClosed:
             m_strError = kClosed;
             break;
-        case CBlockingSocket::kTimedOut:
+        case CSmtpChannel::kTimedOut:
             m_strError = kTimedOut;
             break;
-        case CBlockingSocket::kFailed:
+        case CSmtpChannel::kFailed:
             m_strError = kSocketError;
             break;
         }
         // Nothing more can come that would belong to this conversation.
-        m_socket.Close();
+        m_channel.Close();
         return false;
     }
     int code = LineCode(line);

@@ -1,27 +1,28 @@
-// Plain SMTP (HELO, MAIL, RCPT, DATA, QUIT; no extensions) over a blocking
-// socket that pumps the caller's events while it waits. Results are bool plus
-// a last-error text in English that callers show unchanged.
+// Plain SMTP (HELO, MAIL, RCPT, DATA, QUIT; no extensions) over a connection
+// that pumps the caller's events while it waits. Results are bool plus a
+// last-error text in English that callers show unchanged.
 #pragma once
 
 #include "mail/MailMessage.h"
-#include "platform/Socket.h"
+#include "mail/SmtpChannel.h"
 
 #include <string>
 
 class CSmtpConnection {
   public:
     static constexpr int kDefaultTimeoutMs = 60000;
-    // Longest reply accepted; a server that keeps talking past it is refused.
-    static constexpr size_t kMaxReplyBytes = 16384;
+    // Longest reply accepted, all its lines together; a server that keeps
+    // talking past it is refused.
+    static constexpr size_t kMaxReplyBytes = 65536;
 
     CSmtpConnection(const std::string& server, unsigned port);
     virtual ~CSmtpConnection();
     CSmtpConnection(const CSmtpConnection&) = delete;
     CSmtpConnection& operator=(const CSmtpConnection&) = delete;
 
-    // Each wait (connecting, one reply, a send without progress) ends after this long.
-    void SetTimeout(int milliseconds) { m_socket.SetTimeout(milliseconds); }
-    void SetPump(CBlockingSocket::PumpCallback pump) { m_socket.SetPump(std::move(pump)); }
+    // Connecting, one whole reply, and a send without progress each end after this long.
+    void SetTimeout(int milliseconds) { m_nTimeoutMs = milliseconds > 0 ? milliseconds : 1; }
+    void SetPump(CSmtpChannel::PumpCallback pump) { m_channel.SetPump(std::move(pump)); }
 
     bool Connect();
     // Sends QUIT when connected and always ends the connection.
@@ -48,7 +49,8 @@ class CSmtpConnection {
     bool m_bConnected;
     unsigned m_nPort;
     std::string m_strServer;
-    CBlockingSocket m_socket;
+    int m_nTimeoutMs = kDefaultTimeoutMs;
+    CSmtpChannel m_channel;
     // Bytes received beyond the end of the last reply.
     std::string m_strPending;
 };

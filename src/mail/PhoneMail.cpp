@@ -70,7 +70,10 @@ MailSendResult SendPhoneMail(const PhoneMailRequest& request, const SmtpWaitOpti
     }
     CMimeMessage message;
     FillPhoneMail(request, message);
-    CSmtpConnection smtp(request.smtpServer, request.port);
+    CSmtpConnection smtp(request.smtpServer,
+                         request.port ? request.port : DefaultSmtpPort(request.security));
+    smtp.SetSecurity(request.security);
+    smtp.SetLogin(request.login);
     smtp.SetTimeout(wait.timeoutMs);
     smtp.SetPump(wait.pump);
     if (!smtp.Connect()) {
@@ -83,7 +86,8 @@ MailSendResult SendPhoneMail(const PhoneMailRequest& request, const SmtpWaitOpti
     return result;
 }
 
-bool SplitServerAndPort(const std::string& text, std::string& host, unsigned& port) {
+bool SplitServerAndPort(const std::string& text, std::string& host, unsigned& port,
+                        unsigned defaultPort) {
     std::string rest;
     if (!text.empty() && text[0] == '[') {
         size_t close = text.find(']');
@@ -100,7 +104,7 @@ bool SplitServerAndPort(const std::string& text, std::string& host, unsigned& po
         }
     }
     if (host.empty()) return false;
-    port = 25;
+    port = defaultPort;
     if (rest.empty()) return true;
     if (rest[0] != ':' || rest.size() < 2 || rest.size() > 6) return false;
     unsigned value = 0;
@@ -120,6 +124,13 @@ PhoneMailRequest MailRequestFromForm(const MailFormFields& form, unsigned port) 
     request.body = form.body;
     request.smtpServer = form.smtpServer;
     request.port = port;
+    std::string host;
+    unsigned given = 0;
+    // A server text that does not parse goes out as typed and fails to connect.
+    if (SplitServerAndPort(form.smtpServer, host, given, 0)) {
+        request.smtpServer = host;
+        if (given) request.port = given;
+    }
     request.attachmentPath = MailAttachmentPath(form);
     return request;
 }

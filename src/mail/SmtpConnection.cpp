@@ -1,5 +1,8 @@
 #include "mail/SmtpConnection.h"
 
+#include "mail/MimeCoder.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -20,6 +23,11 @@ const char* const kTimedOut = "SMTP server did not answer in time";
 const char* const kClosed = "Connection closed by SMTP server";
 const char* const kTooLong = "SMTP server reply too long";
 const char* const kLineBreak = "Line break in a mail address";
+const char* const kLoginNeedsTls = "Login refused: the password is only sent over STARTTLS or TLS";
+const char* const kNoStartTls = "SMTP server does not offer STARTTLS";
+const char* const kNoLoginMethod = "SMTP server offers no login by PLAIN or LOGIN";
+// Longest server text shown after a refused login.
+constexpr size_t kShownReplyBytes = 512;
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -33,6 +41,34 @@ int LineCode(const std::string& line) {
 
 bool IsContinuation(const std::string& line) {
     return LineCode(line) != 0 && line.size() > 3 && line[3] == '-';
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return text;
+}
+
+// The keywords of an EHLO reply's lines after the first: "STARTTLS", "AUTH PLAIN LOGIN", ...
+bool Offers(const std::string& reply, const std::string& keyword, const std::string& word = "") {
+    size_t start = reply.find('\n');
+    while (start != std::string::npos) {
+        const size_t end = reply.find('\n', start + 1);
+        const std::string line =
+            Upper(reply.substr(start + 1, end == std::string::npos ? end : end - start - 1));
+        start = end;
+        if (line.size() < 4) continue;
+        std::string rest = line.substr(4) + " ";
+        if (rest.compare(0, keyword.size() + 1, keyword + " ") != 0) continue;
+        if (word.empty()) return true;
+        if (rest.find(" " + word + " ", keyword.size()) != std::string::npos) return true;
+    }
+    return false;
+}
+
+std::string Base64(const std::string& bytes) {
+    CBase64Coder coder;
+    return coder.Encode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 std::string LocalHostName() {
@@ -68,9 +104,19 @@ bool CSmtpConnection::Send(const std::string& text) {
 bool CSmtpConnection::Connect() {
     if (m_bConnected) return true;
     CloseSocket();
+    // Refused before connecting: a password never travels in the clear.
+    if (!m_login.user.empty() && m_security == SmtpSecurity::kNone) {
+        m_strError = kLoginNeedsTls;
+        return false;
+    }
     // A server name with a line break could never be right; refuse it whole.
     if (HasLineBreak(m_strServer) || !m_channel.Connect(m_strServer, m_nPort, m_nTimeoutMs)) {
         m_strError = "Unable to connect to server";
+        CloseSocket();
+        return false;
+    }
+    if (m_security == SmtpSecurity::kTls &&
+        !m_channel.StartTls(m_strServer, m_nTimeoutMs, m_strError)) {
         CloseSocket();
         return false;
     }
@@ -79,12 +125,79 @@ bool CSmtpConnection::Connect() {
         CloseSocket();
         return false;
     }
-    if (!Send("HELO " + LocalHostName() + "\r\n") || !GetReply(0)) {
+    if (!Greet()) {
         CloseSocket();
         return false;
     }
     m_bConnected = true;
     return true;
+}
+
+bool CSmtpConnection::Greet() {
+    // The plain conversation stays exactly what it always was.
+    if (m_security == SmtpSecurity::kNone && m_login.user.empty())
+        return Send("HELO " + LocalHostName() + "\r\n") && GetReply(0);
+    const std::string ehlo = "EHLO " + LocalHostName() + "\r\n";
+    if (!Send(ehlo) || !GetReply(0)) return false;
+    if (m_security == SmtpSecurity::kStartTls) {
+        if (!StartTls()) return false;
+        // What the server offered before TLS may have been forged: ask again.
+        if (!Send(ehlo) || !GetReply(0)) return false;
+    }
+    return m_login.user.empty() || Authenticate();
+}
+
+bool CSmtpConnection::StartTls() {
+    if (!Offers(m_strReply, "STARTTLS")) {
+        m_strError = kNoStartTls;
+        return false;
+    }
+    if (!Send("STARTTLS\r\n")) return false;
+    const int code = ReadReply();
+    if (code == 0 && !m_channel.IsOpen()) return false;
+    if (code != 220) {
+        SetErrorFromReply();
+        return false;
+    }
+    // Bytes the server sent before the handshake are not part of the TLS stream.
+    m_strPending.clear();
+    return m_channel.StartTls(m_strServer, m_nTimeoutMs, m_strError);
+}
+
+bool CSmtpConnection::Authenticate() {
+    if (!m_channel.IsEncrypted()) {
+        m_strError = kLoginNeedsTls;
+        return false;
+    }
+    int code;
+    if (Offers(m_strReply, "AUTH", "PLAIN")) {
+        const std::string token =
+            Base64(std::string(1, '\0') + m_login.user + '\0' + m_login.password);
+        if (!Send("AUTH PLAIN " + token + "\r\n")) return false;
+        code = ReadReply();
+    } else if (Offers(m_strReply, "AUTH", "LOGIN")) {
+        if (!Send("AUTH LOGIN\r\n")) return false;
+        code = ReadReply();
+        if (code == 334) {
+            if (!Send(Base64(m_login.user) + "\r\n")) return false;
+            code = ReadReply();
+        }
+        if (code == 334) {
+            if (!Send(Base64(m_login.password) + "\r\n")) return false;
+            code = ReadReply();
+        }
+    } else {
+        m_strError = kNoLoginMethod;
+        return false;
+    }
+    if (code == 0 && !m_channel.IsOpen()) return false;
+    if (code == 235) return true;
+    SetErrorFromReply();
+    return false;
+}
+
+void CSmtpConnection::SetErrorFromReply() {
+    m_strError = m_strReply.substr(0, kShownReplyBytes);
 }
 
 bool CSmtpConnection::Disconnect() {
@@ -149,6 +262,18 @@ bool CSmtpConnection::TransmitMessage(CMailMessage& message) {
 
 bool CSmtpConnection::GetReply(int step) {
     const ReplyStep& expect = kSteps[step];
+    // A failed read has set its own text; a reply without a code counts as 0.
+    const int code = ReadReply();
+    if (code == 0 && !m_channel.IsOpen()) return false;
+    if (code == expect.code) return true;
+    char text[128];
+    std::snprintf(text, sizeof text, "%d:%s", code, expect.text);
+    m_strError = text;
+    return false;
+}
+
+int CSmtpConnection::ReadReply() {
+    m_strReply.clear();
     // Collect lines until the last line of the reply (a code then a space, or a
     // bare code); replies may arrive in any number of pieces. The whole reply
     // shares one deadline and one size limit, so a server that talks forever
@@ -163,13 +288,15 @@ bool CSmtpConnection::GetReply(int step) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             m_strPending.erase(0, eol + 1);
             taken += eol + 1;
+            if (!m_strReply.empty()) m_strReply += '\n';
+            m_strReply += line;
             if (IsContinuation(line)) continue;
             break;
         }
         if (taken + m_strPending.size() >= kMaxReplyBytes) {
             m_strError = kTooLong;
             m_channel.Close();
-            return false;
+            return 0;
         }
         const size_t room = kMaxReplyBytes - taken - m_strPending.size();
         switch (m_channel.Receive(m_strPending, room, deadline)) {
@@ -187,14 +314,9 @@ bool CSmtpConnection::GetReply(int step) {
         }
         // Nothing more can come that would belong to this conversation.
         m_channel.Close();
-        return false;
+        return 0;
     }
-    int code = LineCode(line);
-    if (code == expect.code) return true;
-    char text[128];
-    std::snprintf(text, sizeof text, "%d:%s", code, expect.text);
-    m_strError = text;
-    return false;
+    return LineCode(line);
 }
 
 std::string CSmtpConnection::CookBody(const CMailMessage& message) {

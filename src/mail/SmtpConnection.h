@@ -1,10 +1,13 @@
-// Plain SMTP (HELO, MAIL, RCPT, DATA, QUIT; no extensions) over a connection
-// that pumps the caller's events while it waits. Results are bool plus a
-// last-error text in English that callers show unchanged.
+// SMTP over a connection that pumps the caller's events while it waits.
+// Without security and login it speaks plain SMTP (HELO, MAIL, RCPT, DATA,
+// QUIT; no extensions); with either it says EHLO, may start TLS, and logs in
+// with AUTH PLAIN or LOGIN, never over an unencrypted connection. Results are
+// bool plus a last-error text in English that callers show unchanged.
 #pragma once
 
 #include "mail/MailMessage.h"
 #include "mail/SmtpChannel.h"
+#include "mail/SmtpSecurity.h"
 
 #include <string>
 
@@ -24,6 +27,10 @@ class CSmtpConnection {
     void SetTimeout(int milliseconds) { m_nTimeoutMs = milliseconds > 0 ? milliseconds : 1; }
     void SetPump(CSmtpChannel::PumpCallback pump) { m_channel.SetPump(std::move(pump)); }
 
+    // Both are read by Connect. A login needs kStartTls or kTls.
+    void SetSecurity(SmtpSecurity security) { m_security = security; }
+    void SetLogin(const SmtpLogin& login) { m_login = login; }
+
     bool Connect();
     // Sends QUIT when connected and always ends the connection.
     bool Disconnect();
@@ -40,11 +47,19 @@ class CSmtpConnection {
     virtual bool TransmitMessage(CMailMessage& message);
     // Reads one whole reply and compares its code with the step's (0 to 3).
     bool GetReply(int step);
+    // Reads one whole reply into m_strReply; its code, or 0 on failure (error text set).
+    int ReadReply();
     // Sends one command or block; on failure sets "Socket Error".
     bool Send(const std::string& text);
     void CloseSocket();
 
   private:
+    bool Greet();
+    bool StartTls();
+    bool Authenticate();
+    // After a refused login: the server's own words.
+    void SetErrorFromReply();
+
     std::string m_strError;
     bool m_bConnected;
     unsigned m_nPort;
@@ -53,6 +68,10 @@ class CSmtpConnection {
     CSmtpChannel m_channel;
     // Bytes received beyond the end of the last reply.
     std::string m_strPending;
+    // The lines of the last reply, without their line ends, joined by "\n".
+    std::string m_strReply;
+    SmtpSecurity m_security = SmtpSecurity::kNone;
+    SmtpLogin m_login;
 };
 
 // True when the text holds a byte that would end a command or header line.

@@ -368,11 +368,13 @@ TEST_F(SmtpClientTest, SendFlowRefusesLineBreaksBeforeConnecting) {
         PhoneMailRequest request;
         const char* error;
     } cases[] = {
-        {{"b@y\r\nRCPT TO: <evil@z>", "a@x", "hi", "127.0.0.1", 0, "", {}},
+        {{"b@y\r\nRCPT TO: <evil@z>", "a@x", "hi", "127.0.0.1", 0, "", {}, SmtpSecurity::kNone, {}},
          "Line break in a mail address"},
-        {{"b@y", "a@x\n", "hi", "127.0.0.1", 0, "", {}}, "Line break in a mail address"},
-        {{"b@y", "a@x", "hi", "127.0.0.1\r\nHELO x", 0, "", {}}, "Line break in the server name"},
-        {{"b@y", "a@x", "hi", "127.0.0.1", 0, "/tmp/a\r\nX: y.png", {}},
+        {{"b@y", "a@x\n", "hi", "127.0.0.1", 0, "", {}, SmtpSecurity::kNone, {}},
+         "Line break in a mail address"},
+        {{"b@y", "a@x", "hi", "127.0.0.1\r\nHELO x", 0, "", {}, SmtpSecurity::kNone, {}},
+         "Line break in the server name"},
+        {{"b@y", "a@x", "hi", "127.0.0.1", 0, "/tmp/a\r\nX: y.png", {}, SmtpSecurity::kNone, {}},
          "Line break in the attachment name"},
     };
     for (Case& c : cases) {
@@ -410,8 +412,15 @@ TEST_F(SmtpClientTest, NotConnectedAndRefusedConnection) {
     EXPECT_EQ(smtp.GetLastErrorText(), "Unable to connect to server");
 
     ScratchDir dir;
-    PhoneMailRequest request{
-        "b@y", "a@x", "hi", "127.0.0.1", ntohs(addr.sin_port), dir.Write("a.png", "x"), {}};
+    PhoneMailRequest request{"b@y",
+                             "a@x",
+                             "hi",
+                             "127.0.0.1",
+                             ntohs(addr.sin_port),
+                             dir.Write("a.png", "x"),
+                             {},
+                             SmtpSecurity::kNone,
+                             {}};
     MailSendResult result = SendPhoneMail(request, {kShortTimeoutMs, {}});
     EXPECT_FALSE(result.accepted);
     EXPECT_EQ(result.text, "Unable to connect to server");

@@ -159,7 +159,8 @@ bool CSmtpConnection::StartTls() {
         SetErrorFromReply();
         return false;
     }
-    // Bytes the server sent before the handshake are not part of the TLS stream.
+    // Whatever arrived after the 220 came unencrypted, perhaps from someone in
+    // between: it must never be read as a reply over TLS.
     m_strPending.clear();
     return m_channel.StartTls(m_strServer, m_nTimeoutMs, m_strError);
 }

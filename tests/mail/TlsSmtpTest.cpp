@@ -154,3 +154,13 @@ TEST_F(TlsSmtpTest, SecurityWithoutLoginAndTheRefusedStartTls) {
     ASSERT_EQ(refusing.heard.size(), 2u);
     EXPECT_EQ(refusing.heard[1], "STARTTLS");
 }
+
+TEST_F(TlsSmtpTest, AStalledHandshakeTimesOutWhilePumping) {
+    // Connected, but the server never answers the client's hello.
+    ScriptedSmtpServer silent({Silence(2000)});
+    PhoneMailRequest request = Request(silent.Port(), SmtpSecurity::kTls, "secret");
+    int pumped = 0;
+    MailSendResult result = SendPhoneMail(request, {1000, [&] { ++pumped; }});
+    EXPECT_EQ(result.text, "SMTP server did not answer in time");
+    EXPECT_GE(pumped, 10); // one second in slices of at most 50 ms
+}

@@ -82,6 +82,11 @@ bool MailAccessFor(const ConvertOptions& o, SmtpSecurity& security, SmtpLogin& l
         if (!o.smtpPasswordFile.empty()) error = "--smtp-password-file needs --smtp-user";
         return error.empty();
     }
+    if (security == SmtpSecurity::kNone) {
+        error = "--smtp-user needs --smtp-security starttls or tls: a password is never sent "
+                "in the clear";
+        return false;
+    }
     login.user = o.smtpUser;
     return ReadSmtpPassword(o.smtpPasswordFile, login.password, error);
 }

@@ -279,6 +279,7 @@ TEST(Convert, MailLoginOptionsAreCheckedBeforeAnyWork) {
         const char* names;
     } cases[] = {
         {{"--smtp-security", "ssl"}, "--smtp-security"},
+        {{"--smtp-user", "me"}, "never sent in the clear"},
         {{"--smtp-security", "tls", "--smtp-user", "me"}, "QMARU_SMTP_PASSWORD"},
         {{"--smtp-security", "tls", "--smtp-password-file", dir.File("pw")}, "--smtp-user"},
         {{"--smtp-security", "tls", "--smtp-user", "me", "--smtp-password-file", dir.File("none")},

@@ -166,16 +166,30 @@ void DeclareOptions(CLI::App& app, ConvertOptions* o, RawOptions* raw) {
     app.add_option("--mail-from", o->mailFrom, "the sender's address (needed with --mail-to)")
         ->type_name("ADDR");
     app.add_option("--smtp", raw->smtp,
-                   "the SMTP server (needed with --mail-to); port 25\n"
-                   "when none is given, \"[v6 address]:PORT\" for IPv6")
+                   "the SMTP server (needed with --mail-to); without a\n"
+                   "port 25, 587 or 465 by --smtp-security;\n"
+                   "\"[v6 address]:PORT\" for IPv6")
         ->type_name("HOST[:PORT]")
         ->check(Check(
             [](const std::string& t) {
                 std::string host;
                 unsigned port = 0;
-                return SplitServerAndPort(t, host, port);
+                return SplitServerAndPort(t, host, port, 0);
             },
             "--smtp must be HOST or HOST:PORT with a port from 1 to 65535"));
+    app.add_option("--smtp-security", o->smtpSecurity,
+                   "none (plain SMTP, the default), starttls, or tls from\n"
+                   "connect; the server's certificate is checked against\n"
+                   "the system's trust store (SSL_CERT_FILE names another)")
+        ->type_name("MODE")
+        ->check(Quiet(CLI::IsMember({"none", "starttls", "tls"}, CLI::ignore_case)));
+    app.add_option("--smtp-user", o->smtpUser,
+                   "log in (AUTH PLAIN or LOGIN; needs starttls or tls)\n"
+                   "with the password from QMARU_SMTP_PASSWORD")
+        ->type_name("NAME");
+    app.add_option("--smtp-password-file", o->smtpPasswordFile,
+                   "read the password from the first line of FILE instead")
+        ->type_name("FILE");
     app.add_option("--body", o->mailBody,
                    "the mail's text (default \"本文を入力してください\").\n"
                    "The mail is the mail dialog's: the fixed subject and\n"
@@ -227,8 +241,10 @@ bool FinishOptions(const CLI::App& app, const RawOptions& raw, ConvertOptions* o
         o->selection = RECT{r[0], r[1], r[2], r[3]};
         o->hasSelection = true;
     }
-    if (!raw.smtp.empty()) SplitServerAndPort(raw.smtp, o->smtpHost, o->smtpPort);
-    for (const char* name : {"--mail-to", "--mail-from", "--smtp", "--body"})
+    // Without a port the mail code takes the usual one of the security mode.
+    if (!raw.smtp.empty()) SplitServerAndPort(raw.smtp, o->smtpHost, o->smtpPort, 0);
+    for (const char* name : {"--mail-to", "--mail-from", "--smtp", "--smtp-security", "--smtp-user",
+                             "--smtp-password-file", "--body"})
         if (app.count(name)) o->mail = true;
 
     if (o->help || o->listProfiles || o->listFormats) return true;

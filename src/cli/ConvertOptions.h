@@ -35,7 +35,10 @@ struct ConvertOptions {
     std::string mailTo;
     std::string mailFrom;
     std::string smtpHost;
-    unsigned smtpPort = 25;
+    unsigned smtpPort = 0; // 0: the usual port of smtpSecurity
+    std::string smtpSecurity = "none";
+    std::string smtpUser;         // empty: no login
+    std::string smtpPasswordFile; // empty: the password comes from the environment
     std::string mailBody = "本文を入力してください"; // the mail dialog's first body
 };
 

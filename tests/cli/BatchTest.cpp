@@ -309,11 +309,37 @@ TEST(Batch, ProgressLineFitsTheTerminal) {
 
 TEST(ConvertOptions, HelpNamesEveryOption) {
     const std::string help = ConvertUsage();
-    for (const char* option :
-         {"INPUT",       "--output", "--profile", "--carrier",       "--custom",       "--format",
-          "--lock",      "--select", "--rotate",  "--brightness",    "--contrast",     "--name",
-          "--jobs",      "--json",   "--check",   "--list-profiles", "--list-formats", "--mail-to",
-          "--mail-from", "--smtp",   "--body",    "--plugin-dir",    "--help",         "{stem}",
-          "{profile}",   "{w}",      "{h}",       "{ext}",           "6 when"})
+    for (const char* option : {"INPUT",
+                               "--output",
+                               "--profile",
+                               "--carrier",
+                               "--custom",
+                               "--format",
+                               "--lock",
+                               "--select",
+                               "--rotate",
+                               "--brightness",
+                               "--contrast",
+                               "--name",
+                               "--jobs",
+                               "--json",
+                               "--check",
+                               "--list-profiles",
+                               "--list-formats",
+                               "--mail-to",
+                               "--mail-from",
+                               "--smtp",
+                               "--body",
+                               "--plugin-dir",
+                               "--smtp-security",
+                               "--smtp-user",
+                               "--smtp-password-file",
+                               "--help",
+                               "{stem}",
+                               "{profile}",
+                               "{w}",
+                               "{h}",
+                               "{ext}",
+                               "6 when"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }

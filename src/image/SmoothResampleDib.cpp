@@ -3,6 +3,9 @@
 #include "image/ResampleDib.h"
 
 #include <algorithm>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -67,22 +70,77 @@ AxisWeights MakeAxisWeights(int64_t span, int64_t count, int64_t i0, int64_t i1)
     return a;
 }
 
-// acc[k] += w * row[k] (and the same for a second row): the pass over every
-// selected source pixel, in a form the compiler turns into vector code, with
-// a wider variant chosen at run time where the processor has it. Two rows per
-// call halve the accumulator's traffic.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define QMARU_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define QMARU_VECTOR_CLONES
-#endif
-
-QMARU_VECTOR_CLONES
-void AddWeightedRows(uint32_t* __restrict acc, const uint8_t* __restrict row0, uint32_t w0,
-                     const uint8_t* __restrict row1, uint32_t w1, size_t n) {
-    for (size_t k = 0; k < n; ++k)
+// acc[k] += w0 * row0[k] + w1 * row1[k]: the pass over every selected source
+// pixel. Two rows per call halve the accumulator's traffic; on x86-64 the two
+// rows' values are interleaved so that one multiply-add instruction does both
+// rows for several values at once (SSE2, which every such processor has, or
+// AVX2 where the processor has it). Pixels and weights (at most kOne) fit the
+// instruction's signed 16 bits.
+void AddWeightedRowsPlain(uint32_t* __restrict acc, const uint8_t* __restrict row0, uint32_t w0,
+                          const uint8_t* __restrict row1, uint32_t w1, size_t k, size_t n) {
+    for (; k < n; ++k)
         acc[k] += w0 * row0[k] + w1 * row1[k];
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+void AddWeightedRowsSse2(uint32_t* __restrict acc, const uint8_t* __restrict row0, uint32_t w0,
+                         const uint8_t* __restrict row1, uint32_t w1, size_t n) {
+    const __m128i weights = _mm_set1_epi32(int((w1 << 16) | w0));
+    const __m128i zero = _mm_setzero_si128();
+    size_t k = 0;
+    for (; k + 16 <= n; k += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + k));
+        const __m128i lo = _mm_unpacklo_epi8(a, b), hi = _mm_unpackhi_epi8(a, b);
+        const __m128i pairs[4] = {_mm_unpacklo_epi8(lo, zero), _mm_unpackhi_epi8(lo, zero),
+                                  _mm_unpacklo_epi8(hi, zero), _mm_unpackhi_epi8(hi, zero)};
+        for (int q = 0; q < 4; ++q) {
+            auto* out = reinterpret_cast<__m128i*>(acc + k + 4 * q);
+            _mm_storeu_si128(
+                out, _mm_add_epi32(_mm_loadu_si128(out), _mm_madd_epi16(pairs[q], weights)));
+        }
+    }
+    AddWeightedRowsPlain(acc, row0, w0, row1, w1, k, n);
+}
+
+__attribute__((target("avx2"))) void
+AddWeightedRowsAvx2(uint32_t* __restrict acc, const uint8_t* __restrict row0, uint32_t w0,
+                    const uint8_t* __restrict row1, uint32_t w1, size_t n) {
+    const __m256i weights = _mm256_set1_epi32(int((w1 << 16) | w0));
+    size_t k = 0;
+    for (; k + 16 <= n; k += 16) {
+        const __m256i a =
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + k)));
+        const __m256i b =
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + k)));
+        // Within each 128-bit half: values 0-3 and 8-11 from the low
+        // interleave, 4-7 and 12-15 from the high one.
+        const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), weights);
+        const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), weights);
+        auto* out0 = reinterpret_cast<__m256i*>(acc + k);
+        auto* out1 = reinterpret_cast<__m256i*>(acc + k + 8);
+        _mm256_storeu_si256(out0, _mm256_add_epi32(_mm256_loadu_si256(out0),
+                                                   _mm256_permute2x128_si256(lo, hi, 0x20)));
+        _mm256_storeu_si256(out1, _mm256_add_epi32(_mm256_loadu_si256(out1),
+                                                   _mm256_permute2x128_si256(lo, hi, 0x31)));
+    }
+    AddWeightedRowsPlain(acc, row0, w0, row1, w1, k, n);
+}
+
+void AddWeightedRows(uint32_t* acc, const uint8_t* row0, uint32_t w0, const uint8_t* row1,
+                     uint32_t w1, size_t n) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        AddWeightedRowsAvx2(acc, row0, w0, row1, w1, n);
+    else
+        AddWeightedRowsSse2(acc, row0, w0, row1, w1, n);
+}
+#else
+void AddWeightedRows(uint32_t* acc, const uint8_t* row0, uint32_t w0, const uint8_t* row1,
+                     uint32_t w1, size_t n) {
+    AddWeightedRowsPlain(acc, row0, w0, row1, w1, 0, n);
+}
+#endif
 
 } // namespace
 

@@ -29,12 +29,12 @@ size=$("$convert_bin" --list-profiles | awk -F'\t' -v p="$profile" '$1 == p { pr
 colors=$("$convert_bin" --list-formats | awk -F'\t' -v f="$format" '$1 == f { print $2 }' |
          grep -o '[0-9]\+色' | tr -dc 0-9)
 
-time_ms() { # command... ; prints the wall time of one run in milliseconds
-  local t0 t1
-  t0=$(date +%s%N)
-  "$@" >/dev/null 2>&1
-  t1=$(date +%s%N)
-  awk -v d="$((t1 - t0))" 'BEGIN { printf "%.1f", d / 1e6 }'
+# One run: prints its wall time and its processor time (user + system) in
+# milliseconds. The processor time is the steadier figure on a shared machine.
+time_ms() {
+  local TIMEFORMAT='%R %U %S' t
+  t=$({ time "$@" >/dev/null 2>&1; } 2>&1)
+  awk -v t="$t" 'BEGIN { split(t, a, " "); printf "%.1f %.1f", a[1] * 1000, (a[2] + a[3]) * 1000 }'
 }
 median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
@@ -45,28 +45,35 @@ peak_mb() { # command... ; prints the peak resident memory in MB
 nearest_cmd=("$convert_bin" "$photo" -p "$profile" -f "$format" -o "$work/out.png")
 smooth_cmd=("$convert_bin" "$photo" -p "$profile" -f "$format" --resample smooth -o "$work/smooth.png")
 # Interleaved rounds, so that a busy moment of the machine falls on all alike.
-t_nearest=() t_smooth=() t_djpeg=() t_djpeg8=() t_im=()
+names=(djpeg djpeg8 nearest smooth im)
+declare -A wall cpu
 for ((round = 0; round < runs; round++)); do
-  t_nearest+=("$(time_ms "${nearest_cmd[@]}")")
-  t_smooth+=("$(time_ms "${smooth_cmd[@]}")")
-  t_djpeg+=("$(time_ms djpeg -outfile /dev/null "$photo")")
-  t_djpeg8+=("$(time_ms djpeg -scale 1/8 -outfile /dev/null "$photo")")
-  t_im+=("$(time_ms "$magick" "$photo" -sample "${size}!" -colors "$colors" "png8:$work/im.png")")
+  for name in "${names[@]}"; do
+    case $name in
+      djpeg) cmd=(djpeg -outfile /dev/null "$photo") ;;
+      djpeg8) cmd=(djpeg -scale 1/8 -outfile /dev/null "$photo") ;;
+      nearest) cmd=("${nearest_cmd[@]}") ;;
+      smooth) cmd=("${smooth_cmd[@]}") ;;
+      im) cmd=("$magick" "$photo" -sample "${size}!" -colors "$colors" "png8:$work/im.png") ;;
+    esac
+    read -r w c <<<"$(time_ms "${cmd[@]}")"
+    wall[$name]+="$w " cpu[$name]+="$c "
+  done
 done
-ours=$(median "${t_nearest[@]}")
-smooth=$(median "${t_smooth[@]}")
-djpeg_ms=$(median "${t_djpeg[@]}")
-djpeg8_ms=$(median "${t_djpeg8[@]}")
-im=$(median "${t_im[@]}")
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 echo "4000x3000 JPEG, profile $profile ($size), format $format ($colors colours), median of $runs runs:"
-printf '%-30s %10s %10s %10s\n' "" "ms" "x djpeg" "peak MB"
-printf '%-30s %10s %10s %10s\n' "djpeg (full decode)" "$djpeg_ms" "1.00" "$(peak_mb djpeg -outfile /dev/null "$photo")"
-printf '%-30s %10s %10s %10s\n' "djpeg -scale 1/8" "$djpeg8_ms" "$(ratio "$djpeg8_ms" "$djpeg_ms")" \
-  "$(peak_mb djpeg -scale 1/8 -outfile /dev/null "$photo")"
-printf '%-30s %10s %10s %10s\n' "qmaru-convert (nearest)" "$ours" "$(ratio "$ours" "$djpeg_ms")" \
-  "$(peak_mb "${nearest_cmd[@]}")"
-printf '%-30s %10s %10s %10s\n' "qmaru-convert --resample smooth" "$smooth" "$(ratio "$smooth" "$djpeg_ms")" \
-  "$(peak_mb "${smooth_cmd[@]}")"
-printf '%-30s %10s %10s %10s\n' "ImageMagick -sample -colors" "$im" "$(ratio "$im" "$djpeg_ms")" "-"
+printf '%-32s %9s %8s %9s %8s %8s\n' "" "wall ms" "x djpeg" "cpu ms" "x djpeg" "peak MB"
+w0=$(median ${wall[djpeg]}) c0=$(median ${cpu[djpeg]})
+row() { # name label command...
+  local name=$1 label=$2 w c
+  shift 2
+  w=$(median ${wall[$name]}) c=$(median ${cpu[$name]})
+  printf '%-32s %9s %8s %9s %8s %8s\n' "$label" "$w" "$(ratio "$w" "$w0")" "$c" "$(ratio "$c" "$c0")" \
+    "$(peak_mb "$@")"
+}
+row djpeg "djpeg (full decode)" djpeg -outfile /dev/null "$photo"
+row djpeg8 "djpeg -scale 1/8" djpeg -scale 1/8 -outfile /dev/null "$photo"
+row nearest "qmaru-convert (nearest)" "${nearest_cmd[@]}"
+row smooth "qmaru-convert --resample smooth" "${smooth_cmd[@]}"
+row im "ImageMagick -sample -colors" "$magick" "$photo" -sample "${size}!" -colors "$colors" "png8:$work/im.png"

@@ -203,14 +203,20 @@ int SmoothResampleDib(HDIB dst, int dl, int dt, int dr, int db, HDIB src, int sl
             mid[k] = uint16_t((acc[k] + (1u << (kMidShift - 1))) >> kMidShift);
 
         uint8_t* out = dstBits + (dstH - 1 - (dt + y)) * dstStride + (dl + x0) * n;
+        // All channels of a pixel in one walk over its contributors.
         for (int64_t x = x0; x < x1; ++x, out += n) {
-            const int32_t kb = wx.first[x - x0], ke = wx.first[x - x0 + 1];
-            for (int c = 0; c < n; ++c) {
-                uint32_t sum = 1u << (kOutShift - 1);
-                for (int32_t k = kb; k < ke; ++k)
-                    sum += uint32_t(wx.weight[k]) * mid[size_t(wx.index[k] - firstCol) * n + c];
-                out[c] = uint8_t(sum >> kOutShift);
+            uint32_t sum[4] = {1u << (kOutShift - 1), 1u << (kOutShift - 1), 1u << (kOutShift - 1),
+                               1u << (kOutShift - 1)};
+            for (int32_t k = wx.first[x - x0]; k < wx.first[x - x0 + 1]; ++k) {
+                const uint32_t w = uint32_t(wx.weight[k]);
+                const uint16_t* m = mid.data() + size_t(wx.index[k] - firstCol) * n;
+                sum[0] += w * m[0];
+                sum[1] += w * m[1];
+                sum[2] += w * m[2];
+                if (n == 4) sum[3] += w * m[3];
             }
+            for (int c = 0; c < n; ++c)
+                out[c] = uint8_t(sum[c] >> kOutShift);
         }
     }
     return 1;

@@ -6,15 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
-DibPtr Filled(int w, int h, uint32_t rgb) {
-    DibPtr d(CreateDib(24, w, h));
+// Every pixel blue, green, red from `rgb` and, at 32 bits, a fourth byte that
+// differs with the red one.
+DibPtr Filled(int w, int h, uint32_t rgb, int bits = 24) {
+    DibPtr d(CreateDib(bits, w, h));
+    const uint8_t px[4] = {uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16),
+                           uint8_t((rgb >> 16) ^ 0x5A)};
     for (int y = 0; y < h; ++y) {
         uint8_t* p = DibPixelPtrTopDown(d.get(), 0, y);
-        for (int x = 0; x < w; ++x, p += 3)
-            p[0] = uint8_t(rgb), p[1] = uint8_t(rgb >> 8), p[2] = uint8_t(rgb >> 16);
+        for (int x = 0; x < w; ++x, p += bits / 8)
+            std::memcpy(p, px, size_t(bits / 8));
     }
     return d;
 }
@@ -37,17 +42,21 @@ TEST(SmoothResampleDib, ConstantPictureStaysConstant) {
         {1, 3, 17, 1},          // column into row
         {2, 2, 1, 1},
     };
-    for (const Case& c : cases) {
-        for (uint32_t level : kLevels) {
-            DibPtr src = Filled(c.sw, c.sh, level);
-            DibPtr dst = Filled(c.dw, c.dh, 0x123456);
-            ASSERT_EQ(SmoothResampleDib(dst.get(), 0, 0, -1, -1, src.get(), 0, 0, -1, -1), 1);
-            int wrong = 0;
-            for (int y = 0; y < c.dh; ++y)
-                for (int x = 0; x < c.dw; ++x)
-                    wrong += Px(dst.get(), x, y) != level;
-            EXPECT_EQ(wrong, 0) << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " level "
-                                << std::hex << level;
+    for (int bits : {24, 32}) {
+        for (const Case& c : cases) {
+            for (uint32_t level : kLevels) {
+                DibPtr src = Filled(c.sw, c.sh, level, bits);
+                DibPtr dst = Filled(c.dw, c.dh, 0x123456, bits);
+                DibPtr want = Filled(c.dw, c.dh, level, bits);
+                ASSERT_EQ(SmoothResampleDib(dst.get(), 0, 0, -1, -1, src.get(), 0, 0, -1, -1), 1);
+                int wrong = 0;
+                for (int y = 0; y < c.dh; ++y)
+                    wrong += std::memcmp(DibPixelPtrTopDown(dst.get(), 0, y),
+                                         DibPixelPtrTopDown(want.get(), 0, y),
+                                         size_t(c.dw * bits / 8)) != 0;
+                EXPECT_EQ(wrong, 0) << bits << " bits, " << c.sw << "x" << c.sh << " -> " << c.dw
+                                    << "x" << c.dh << " level " << std::hex << level;
+            }
         }
     }
 }

@@ -52,6 +52,10 @@ const char* ConvertUsage() {
            "                         1..79 the built-in rows\n"
            "      --custom WxH       custom size, each 20..180; selects profile 0\n"
            "  -f, --format N         format list index 0..14 (default 3, \"PNG 最適化 12色\")\n"
+           "      --resample MODE    nearest (default): one source pixel per output pixel;\n"
+           "                         smooth: each output pixel the mean of the area it\n"
+           "                         covers, a JPEG decoded at a reduced size when the\n"
+           "                         selection stays at least twice the target\n"
            "      --lock             ratio lock on: the output is exactly the target size\n"
            "      --select L,T,R,B   selection in picture pixels, right and bottom exclusive\n"
            "                         (default: the whole picture)\n"
@@ -127,6 +131,12 @@ bool ParseConvertOptions(const std::vector<std::string>& args, ConvertOptions* o
             if (!value(&v)) return false;
             if (!ParseInt(v, 0, kOutputFormatCount - 1, &o->formatIndex)) {
                 *error = Range("--format", 0, kOutputFormatCount - 1);
+                return false;
+            }
+        } else if (a == "--resample") {
+            if (!value(&v)) return false;
+            if (!ResampleModeFromName(v, &o->resample)) {
+                *error = "--resample must be nearest or smooth";
                 return false;
             }
         } else if (a == "--lock") {

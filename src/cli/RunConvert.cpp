@@ -1,5 +1,7 @@
 #include "cli/RunConvert.h"
 
+#include "cli/ShrinkOnLoad.h"
+
 #include "image/FilterDib.h"
 #include "image/PixelFilters.h"
 #include "image/ReadPicture.h"
@@ -16,11 +18,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-struct DibDeleter {
-    void operator()(uint8_t* p) const { FreeDib(p); }
-};
-using DibPtr = std::unique_ptr<uint8_t, DibDeleter>;
 
 void ListProfiles(std::FILE* out) {
     OutputSettings s;
@@ -44,6 +41,7 @@ OutputSettings SettingsFor(const ConvertOptions& o) {
     else
         SelectProfile(s, o.profileIndex);
     SelectFormat(s, o.formatIndex);
+    s.resample = o.resample;
     return s;
 }
 
@@ -144,33 +142,35 @@ int RunConvert(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
         return kExitUsage;
     }
 
-    DibPtr source(ReadPictureFile(o.input.c_str()));
-    if (!source) {
+    const OutputSettings settings = SettingsFor(o);
+    ConversionSource loaded = ReadConversionSource(o, settings.targetWidth, settings.targetHeight);
+    if (!loaded.picture) {
         std::fprintf(err, "qmaru-convert: cannot read the picture %s\n", o.input.c_str());
         return kExitBadInput;
     }
-    source = AdjustSource(std::move(source), o);
+    DibPtr source = AdjustSource(std::move(loaded.picture), o);
     if (!source) {
         std::fprintf(err, "qmaru-convert: not enough memory to adjust the picture\n");
         return kExitBadInput;
     }
 
+    // The selection is given in pixels of the full-size picture; a picture
+    // decoded smaller stands behind it as a view shown at that reduction.
     SourceLayout layout;
     layout.source = source.get();
-    layout.pictureRect = RECT{0, 0, DibWidth(source.get()), DibHeight(source.get())};
-    layout.displayScale = 1.0;
+    layout.pictureRect = RECT{0, 0, loaded.fullWidth, loaded.fullHeight};
+    layout.displayScale = loaded.scaleDenom;
     layout.ratioLock = o.ratioLock;
     layout.selection = layout.pictureRect;
     if (o.hasSelection) {
         layout.selection = IntersectRect(o.selection, layout.pictureRect);
         if (IsRectEmpty(layout.selection)) {
             std::fprintf(err, "qmaru-convert: the selection lies outside the %dx%d picture\n",
-                         DibWidth(source.get()), DibHeight(source.get()));
+                         loaded.fullWidth, loaded.fullHeight);
             return kExitUsage;
         }
     }
 
-    const OutputSettings settings = SettingsFor(o);
     DibPtr phone(MakePhoneImage(layout, settings));
     if (!phone) {
         std::fprintf(err, "qmaru-convert: no phone image can be made from this selection\n");

@@ -122,19 +122,21 @@ void BM_ExtraProfile(benchmark::State& state) {
     o.formatIndex = int(state.range(0));
     o.ratioLock = true;
     std::string error;
-    DibPtr source = ReadSourcePicture(PhotoFolder() + "/photo00.jpg", o, &error);
+    const OutputSettings settings = SettingsFor(o, 22);
+    SourceScale scale;
+    DibPtr source = ReadSourcePicture(PhotoFolder() + "/photo00.jpg", o, settings.targetWidth,
+                                      settings.targetHeight, &scale, &error);
     if (!source) {
         state.SkipWithError(error.c_str());
         return;
     }
-    const OutputSettings settings = SettingsFor(o, 22);
     const std::string path = (fs::temp_directory_path() / "qmaru-bench-extra.png").string();
     const std::string jpegPath = path.substr(0, path.size() - 4) + ".jpg";
     const std::string& target = IsPngFormat(settings) ? path : jpegPath;
     state.SetLabel(kOutputFormats[o.formatIndex].text);
     for (auto _ : state) {
         OutputFailure failure;
-        DibPtr phone = MakeOutputImage(source.get(), o, settings, &failure, &error);
+        DibPtr phone = MakeOutputImage(source.get(), scale, o, settings, &failure, &error);
         if (!phone || (write && !WritePhoneImage(target, phone.get(), settings.jpegQuality)))
             state.SkipWithError("no output");
     }
@@ -152,7 +154,8 @@ void BM_DecodeSource(benchmark::State& state) {
     const std::string photo = PhotoFolder() + "/photo00.jpg";
     for (auto _ : state) {
         std::string error;
-        DibPtr source = ReadSourcePicture(photo, o, &error);
+        SourceScale scale;
+        DibPtr source = ReadSourcePicture(photo, o, 120, 160, &scale, &error);
         if (!source) state.SkipWithError(error.c_str());
     }
 }

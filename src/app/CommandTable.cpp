@@ -43,6 +43,8 @@ const CommandInfo kCommands[] = {
      false, &CMainFrame::OnWebPlugin},
     {32784, "プラグインフォルダを開く", "Susieﾌﾟﾗｸﾞｲﾝを追加するためのﾌｫﾙﾀﾞを開きます。",
      "プラグインフォルダOPEN", nullptr, -1, A, false, &CMainFrame::OnPluginFolder},
+    {32802, "高画質縮小", "縮小で各画素の範囲を平均し、細かい模様のちらつきを抑えます",
+     "高画質縮小", nullptr, -1, A, true, &CMainFrame::OnHqResample},
     {59392, "ﾂｰﾙ ﾊﾞｰ(&T)", "ﾂｰﾙ ﾊﾞｰの 表示/非表示", "ﾂｰﾙ ﾊﾞｰの表示切り替え", nullptr, -1, A, true,
      &CMainFrame::OnViewToolbar},
     {59393, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)", "ｽﾃｰﾀｽ ﾊﾞｰの 表示/非表示", "ｽﾃｰﾀｽ ﾊﾞｰの表示切り替え", nullptr, -1, A,

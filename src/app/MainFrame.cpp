@@ -60,6 +60,9 @@ CMainFrame::CMainFrame() {
     m_strLoadPath = GetProfileString(kSettingSection, "LOAD_PATH", home);
     m_strSavePath = GetProfileString(kSettingSection, "SAVE_PATH", home);
     m_pView->SetRatioLock(GetProfileInt(kSettingSection, "HV_LOCK", 0) != 0);
+    m_pPanel->SetResampleMode(GetProfileInt(kSettingSection, "HQ_RESAMPLE", 0) != 0
+                                  ? ResampleMode::Smooth
+                                  : ResampleMode::Nearest);
 
     setWindowTitle(QStringLiteral("彩替 Ｑ丸"));
     setWindowIcon(QIcon(QStringLiteral(":/qmaru/qmaru.png")));
@@ -91,6 +94,8 @@ CMainFrame::~CMainFrame() {
     WriteProfileString(kSettingSection, "LOAD_PATH", m_strLoadPath);
     WriteProfileString(kSettingSection, "SAVE_PATH", m_strSavePath);
     WriteProfileInt(kSettingSection, "HV_LOCK", m_pView->RatioLock() ? 1 : 0);
+    WriteProfileInt(kSettingSection, "HQ_RESAMPLE",
+                    m_pPanel->Settings().resample == ResampleMode::Smooth ? 1 : 0);
     // Reverse order of the members: the view frees its pictures (clearing the
     // panel's reference) before the panel writes its settings.
     delete m_pView;
@@ -158,7 +163,7 @@ void CMainFrame::CreateMenus() {
     add(rotate, {32775, 32776, 0, 32777, 32778});
     add(edit, {32786, 0, 32790, 32791});
     QMenu* extend = menuBar()->addMenu(QStringLiteral("機能拡張"));
-    add(extend, {32783, 32784});
+    add(extend, {32783, 32784, 32802});
     QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     add(view, {59392, 59393});
     QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
@@ -248,6 +253,8 @@ bool CMainFrame::IsCommandEnabled(int id, bool* checked) const {
             *checked = m_pToolBar && !m_pToolBar->isHidden();
         else if (id == 59393)
             *checked = !statusBar()->isHidden();
+        else if (id == 32802)
+            *checked = m_pPanel && m_pPanel->Settings().resample == ResampleMode::Smooth;
         else
             *checked = false;
     }

@@ -64,6 +64,7 @@ class CMainFrame : public QMainWindow {
     void OnViewStatusBar();
     void OnAppAbout();
     void OnCapture();
+    void OnHqResample();
     // WM_CAPTURE_DONE from the capture frame.
     void OnCaptureDone();
 

@@ -61,6 +61,8 @@ class COutputPanel : public QWidget {
     long MeasurePhoneImage() const;
 
     const OutputSettings& Settings() const { return m_settings; }
+    // The resampler of the next rebuild; the phone image is not rebuilt here.
+    void SetResampleMode(ResampleMode mode) { m_settings.resample = mode; }
     HDIB PhoneImage() const { return m_hPhone; }
     // The source view hands over its phone image here (not owned).
     void SetPhoneImage(HDIB phone);

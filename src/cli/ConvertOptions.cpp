@@ -109,6 +109,14 @@ void DeclareOptions(CLI::App& app, ConvertOptions* o, RawOptions* raw) {
                    "format list index 0..14 (default 3, \"PNG 最適化 12色\")")
         ->type_name("N")
         ->check(Quiet(CLI::Range(0, kOutputFormatCount - 1)));
+    app.add_option_function<std::string>(
+           "--resample", [o](const std::string& name) { ResampleModeFromName(name, &o->resample); },
+           "nearest (default): one source pixel per output pixel;\n"
+           "smooth: each output pixel the mean of the area it\n"
+           "covers, a JPEG decoded at a reduced size when the\n"
+           "selection stays at least twice the target")
+        ->type_name("MODE")
+        ->check(Quiet(CLI::IsMember({"nearest", "smooth"})));
     app.add_flag("--lock", o->ratioLock,
                  "ratio lock on: each output is exactly its target\n"
                  "size, from the largest centred part of the selection\n"

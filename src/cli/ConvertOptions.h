@@ -1,6 +1,7 @@
 // The command line of qmaru-convert, parsed into plain values.
 #pragma once
 
+#include "image/ResampleMode.h"
 #include "platform/WinTypes.h"
 
 #include <string>
@@ -13,6 +14,7 @@ struct ConvertOptions {
     int customWidth = 0;             // 0: the default custom size
     int customHeight = 0;
     int formatIndex = 3;
+    ResampleMode resample = ResampleMode::Nearest;
     bool ratioLock = false;
     bool hasSelection = false;
     RECT selection{}; // picture pixels, right and bottom exclusive

@@ -15,16 +15,19 @@ OutputSettings SettingsFor(const ConvertOptions& o, int profileIndex) {
     if (o.customWidth) SetCustomSize(s, o.customWidth, o.customHeight);
     SelectProfile(s, profileIndex);
     SelectFormat(s, o.formatIndex);
+    s.resample = o.resample;
     return s;
 }
 
-DibPtr MakeOutputImage(HDIB source, const ConvertOptions& o, const OutputSettings& settings,
-                       OutputFailure* failure, std::string* error) {
-    const int w = DibWidth(source), h = DibHeight(source);
+DibPtr MakeOutputImage(HDIB source, const SourceScale& scale, const ConvertOptions& o,
+                       const OutputSettings& settings, OutputFailure* failure, std::string* error) {
+    const int w = scale.fullWidth, h = scale.fullHeight;
+    // Selections are given in full-size pixels; a picture decoded smaller
+    // stands behind them as a view shown at that reduction.
     SourceLayout layout;
     layout.source = source;
     layout.pictureRect = RECT{0, 0, w, h};
-    layout.displayScale = 1.0;
+    layout.displayScale = scale.denom;
     layout.ratioLock = o.ratioLock;
     layout.selection = layout.pictureRect;
     if (o.hasSelection) layout.selection = IntersectRect(o.selection, layout.pictureRect);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli/ConvertOptions.h"
+#include "cli/SourcePicture.h"
 #include "image/DibPtr.h"
 #include "phone/PhoneProfiles.h"
 
@@ -14,12 +15,13 @@ OutputSettings SettingsFor(const ConvertOptions& o, int profileIndex);
 // Why no phone image came out of MakeOutputImage.
 enum class OutputFailure { None, SelectionOutside, NothingToMake };
 
-// The phone image of `profileIndex` from `source`: the given selection (or
-// the whole picture) clipped to the picture; with the lock on, its largest
-// centred part of the profile's ratio. Null with `failure` and `error` set
-// when nothing can be made.
-DibPtr MakeOutputImage(HDIB source, const ConvertOptions& o, const OutputSettings& settings,
-                       OutputFailure* failure, std::string* error);
+// The phone image of `settings` from `source`, which stands for the
+// full-size picture as `scale` says: the given selection (or the whole
+// picture) clipped to the picture; with the lock on, its largest centred part
+// of the target's ratio. Null with `failure` and `error` set when nothing can
+// be made.
+DibPtr MakeOutputImage(HDIB source, const SourceScale& scale, const ConvertOptions& o,
+                       const OutputSettings& settings, OutputFailure* failure, std::string* error);
 
 bool IsPngFormat(const OutputSettings& settings);
 

@@ -8,6 +8,7 @@
 #include "cli/SourcePicture.h"
 #include "phone/SizeCheck.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
@@ -64,15 +65,26 @@ int RunBatch(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
     std::vector<bool> readFailureNamed(plan.pictures.size(), false);
     int failed = 0;
     BatchJobCalls calls;
+    // A picture decoded smaller for smooth shrinking must still serve the
+    // largest target of the list.
+    int widest = 0, tallest = 0;
+    for (int profile : o.profiles) {
+        const OutputSettings s = SettingsFor(o, profile);
+        widest = std::max(widest, s.targetWidth);
+        tallest = std::max(tallest, s.targetHeight);
+    }
+    std::vector<SourceScale> scales(plan.pictures.size());
     calls.read = [&](int picture, std::string* error) {
-        return ReadSourcePicture(plan.pictures[size_t(picture)], o, error);
+        return ReadSourcePicture(plan.pictures[size_t(picture)], o, widest, tallest,
+                                 &scales[size_t(picture)], error);
     };
     std::vector<DibPtr> phones(plan.outputs.size()); // converted, not yet written
     calls.convert = [&](int index, HDIB picture) -> std::string {
         const OutputSettings settings = SettingsFor(o, plan.outputs[size_t(index)].profile);
         OutputFailure failure;
         std::string error;
-        phones[size_t(index)] = MakeOutputImage(picture, o, settings, &failure, &error);
+        const SourceScale& scale = scales[size_t(plan.outputs[size_t(index)].picture)];
+        phones[size_t(index)] = MakeOutputImage(picture, scale, o, settings, &failure, &error);
         return error;
     };
     calls.write = [&](int index) -> std::string {

@@ -112,15 +112,17 @@ int RunConvert(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
     if (o.batch) return RunBatch(o, out, err);
 
     const std::string& input = o.inputs.front();
+    const OutputSettings settings = SettingsFor(o, o.profiles.front());
     std::string error;
-    DibPtr source = ReadSourcePicture(input, o, &error);
+    SourceScale scale;
+    DibPtr source =
+        ReadSourcePicture(input, o, settings.targetWidth, settings.targetHeight, &scale, &error);
     if (!source) {
         std::fprintf(err, "qmaru-convert: %s\n", error.c_str());
         return kExitBadInput;
     }
-    const OutputSettings settings = SettingsFor(o, o.profiles.front());
     OutputFailure failure;
-    DibPtr phone = MakeOutputImage(source.get(), o, settings, &failure, &error);
+    DibPtr phone = MakeOutputImage(source.get(), scale, o, settings, &failure, &error);
     if (!phone) {
         std::fprintf(err, "qmaru-convert: %s\n", error.c_str());
         return failure == OutputFailure::SelectionOutside ? kExitUsage : kExitBadOutput;

@@ -1,5 +1,6 @@
 #include "cli/SourcePicture.h"
 
+#include "cli/ShrinkOnLoad.h"
 #include "image/FilterDib.h"
 #include "image/PixelFilters.h"
 #include "image/ReadPicture.h"
@@ -47,15 +48,18 @@ DibPtr AdjustSource(DibPtr source, const ConvertOptions& o) {
 
 } // namespace
 
-DibPtr ReadSourcePicture(const std::string& path, const ConvertOptions& o, std::string* error) {
-    DibPtr source;
+DibPtr ReadSourcePicture(const std::string& path, const ConvertOptions& o, int targetWidth,
+                         int targetHeight, SourceScale* scale, std::string* error) {
+    ConversionSource loaded;
     if (IsBuiltIn(path)) {
-        source.reset(ReadPictureFile(path.c_str()));
+        loaded = ReadConversionSource(path, o, targetWidth, targetHeight);
     } else {
         static std::mutex pluginsInUse;
         std::lock_guard hold(pluginsInUse);
-        source.reset(ReadPictureFile(path.c_str()));
+        loaded = ReadConversionSource(path, o, targetWidth, targetHeight);
     }
+    *scale = SourceScale{loaded.fullWidth, loaded.fullHeight, loaded.scaleDenom};
+    DibPtr source = std::move(loaded.picture);
     if (!source) {
         *error = "cannot read the picture " + path;
         return nullptr;

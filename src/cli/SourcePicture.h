@@ -8,11 +8,21 @@
 #include <string>
 #include <vector>
 
-// Reads the file and applies the rotations, brightness and contrast. Null
-// with `error` set when the picture cannot be read or adjusted. Safe to call
-// from several threads at once: the plug-ins, whose code is not ours, are
-// asked one at a time.
-DibPtr ReadSourcePicture(const std::string& path, const ConvertOptions& o, std::string* error);
+// Where a decoded picture stands in the full-size picture that selections
+// are given in: a JPEG read for smooth shrinking may be `denom` times smaller.
+struct SourceScale {
+    int fullWidth = 0;
+    int fullHeight = 0;
+    int denom = 1;
+};
+
+// Reads the file, at a reduced size when --resample smooth allows it for
+// targets up to `targetWidth` x `targetHeight`, and applies the rotations,
+// brightness and contrast. Null with `error` set when the picture cannot be
+// read or adjusted. Safe to call from several threads at once: the plug-ins,
+// whose code is not ours, are asked one at a time.
+DibPtr ReadSourcePicture(const std::string& path, const ConvertOptions& o, int targetWidth,
+                         int targetHeight, SourceScale* scale, std::string* error);
 
 // The extensions, with their dot and in lower case, that a folder's files
 // are taken for: the built-in readers' and those of the loaded plug-ins.

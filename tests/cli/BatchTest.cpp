@@ -141,8 +141,8 @@ TEST(Batch, MixedBatchWritesWhatItCanAndRecordsTheRest) {
     WriteBytes(dir.File("broken.jpg"), {0xFF, 0xD8, 0xFF});
     const std::string out = dir.File("out/new");
     RunResult r = RunConverter({dir.File("in"), dir.File("broken.jpg"), dir.File("gone.png"), "-p",
-                                "22,56", "-f", "10", "--brightness", "-255", "--lock", "--json",
-                                "-j", "2", "-o", out});
+                                "22,56", "-f", "10", "--brightness", "-255", "--lock", "--resample",
+                                "smooth", "--json", "-j", "2", "-o", out});
     EXPECT_EQ(r.status, kExitSomeFailed) << r.err;
 
     const std::vector<nlohmann::json> records = JsonLines(r.out);

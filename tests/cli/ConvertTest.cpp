@@ -50,6 +50,7 @@ TEST(ConvertOptions, UsageErrorsNameTheProblem) {
         {{"in.jpg", "--check", "--rotate", "180"}, "--rotate"},
         {{"in.jpg", "--check", "--brightness", "256"}, "--brightness"},
         {{"in.jpg", "--check", "--contrast", "-101"}, "--contrast"},
+        {{"in.jpg", "--check", "--resample", "bilinear"}, "--resample"},
         {{"in.jpg", "--check", "--bogus"}, "--bogus"},
         {{"in.jpg", "--check", "-j", "0"}, "--jobs"},
         {{"in.jpg", "--check", "--carrier", "D"}, "--carrier"},
@@ -74,9 +75,10 @@ TEST(ConvertOptions, UsageErrorsNameTheProblem) {
 TEST(ConvertOptions, ValuesAreTakenAsGiven) {
     ConvertOptions o;
     std::string error;
-    ASSERT_TRUE(Parse({"in.bmp", "--output", "x.JPEG", "--profile", "79", "-f", "14", "--lock",
-                       "--select", "1,2,30,40", "--rotate", "90", "--rotate", "450", "--brightness",
-                       "-255", "--contrast", "100", "--check"},
+    ASSERT_TRUE(Parse({"in.bmp",   "--output",   "x.JPEG",       "--profile", "79",         "-f",
+                       "14",       "--lock",     "--select",     "1,2,30,40", "--rotate",   "90",
+                       "--rotate", "450",        "--brightness", "-255",      "--contrast", "100",
+                       "--check",  "--resample", "smooth"},
                       &o, &error))
         << error;
     EXPECT_EQ(o.inputs, std::vector<std::string>{"in.bmp"});
@@ -89,6 +91,7 @@ TEST(ConvertOptions, ValuesAreTakenAsGiven) {
     EXPECT_EQ(o.rotations, (std::vector<int>{90, 450}));
     EXPECT_EQ(o.brightness, -255);
     EXPECT_EQ(o.contrast, 100);
+    EXPECT_EQ(o.resample, ResampleMode::Smooth);
     // List options need no input.
     EXPECT_TRUE(Parse({"--list-formats"}, &o, &error));
 }

@@ -1,10 +1,10 @@
 #include "app/MainFrame.h"
 
-#include "app/AppSettings.h"
 #include "app/CommandTable.h"
 #include "app/OutputPanel.h"
 #include "app/SourceView.h"
 #include "capture/CaptureEvent.h"
+#include "ui/AppSettings.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "app/OutputPanel.h"
 
-#include "app/AppSettings.h"
 #include "app/DrawDib.h"
 #include "app/SourceView.h"
 #include "image/ReadPicture.h"
 #include "phone/SizeCheck.h"
 #include "platform/TempFile.h"
+#include "ui/AppSettings.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

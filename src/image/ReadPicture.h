@@ -5,12 +5,15 @@
 #include "image/Dib.h"
 
 // Chooses the reader by the file's extension (case-insensitive): .bmp, .png,
-// .jpg/.jpeg, anything else through the plug-ins. The result is 24-bit.
+// .jpg/.jpeg, anything else through the fallback reader. The result is 24-bit.
 HDIB ReadPictureFile(const char* path);
+
+// The reader for every other extension; none (the default) refuses them. The
+// plug-in host, which sits above the picture core, registers itself here when
+// it loads its plug-ins.
+using PictureFileReader = HDIB (*)(const char* path);
+void SetFallbackPictureReader(PictureFileReader reader);
 
 HDIB ReadBmpFile(const char* path);
 HDIB ReadJpegFile(const char* path);
 HDIB ReadPngFile(const char* path);
-// The plug-in branch (plugins/): the first plug-in that accepts and decodes
-// the file gives the picture.
-HDIB ReadPluginPicture(const char* path);

@@ -1,9 +1,9 @@
 #include "mail/CMailDlg.h"
 
-#include "app/AppSettings.h"
-#include "app/FileFilters.h"
-#include "app/dialogs/AppCaption.h"
 #include "mail/PhoneMail.h"
+#include "ui/AppCaption.h"
+#include "ui/AppSettings.h"
+#include "ui/FileFilters.h"
 
 #include <QApplication>
 #include <QCheckBox>

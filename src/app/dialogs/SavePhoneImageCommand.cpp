@@ -1,9 +1,9 @@
 #include "app/dialogs/SavePhoneImageCommand.h"
 
-#include "app/dialogs/AppCaption.h"
 #include "phone/PhoneProfiles.h"
 #include "phone/SizeCheck.h"
 #include "platform/Paths.h"
+#include "ui/AppCaption.h"
 
 #include <QDir>
 #include <QFileDialog>

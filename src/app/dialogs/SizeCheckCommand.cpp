@@ -1,8 +1,8 @@
 #include "app/dialogs/SizeCheckCommand.h"
 
-#include "app/dialogs/AppCaption.h"
 #include "phone/PhoneProfiles.h"
 #include "phone/SizeCheck.h"
+#include "ui/AppCaption.h"
 
 #include <QMessageBox>
 

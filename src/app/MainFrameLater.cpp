@@ -32,7 +32,7 @@ void CMainFrame::OnMailImage() {
     dlg.m_strInitialFolder = m_strSavePath;
     dlg.m_strCurrentImagePath.clear();
     if (m_pPanel->PhoneImage()) {
-        const bool png = (m_pPanel->Settings().formatFlags & OF_KIND_MASK) == OF_KIND_PNG;
+        const bool png = IsPngFormat(m_pPanel->Settings().formatFlags);
         const std::string path = CreateMailAttachmentFile(png ? ".png" : ".jpg");
         // Without a file the mail can still carry a chosen picture.
         if (!path.empty()) {

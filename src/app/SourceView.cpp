@@ -63,20 +63,11 @@ void CSourceView::FreePhoneImage() {
 
 bool CSourceView::SetPicture(HDIB picture) {
     FreeSource();
-    if (!picture) {
+    m_hSource = TakeAs24(picture);
+    if (!m_hSource) {
         update();
         return false;
     }
-    if (DibBitCount(picture) != 24) {
-        HDIB wide = ConvertDibTo24(picture);
-        FreeDib(picture);
-        if (!wide) {
-            update();
-            return false;
-        }
-        picture = wide;
-    }
-    m_hSource = picture;
     AfterNewPicture();
     return true;
 }
@@ -87,12 +78,7 @@ bool CSourceView::OpenPictureFile(const char* path) {
         update();
         return false;
     }
-    m_hSource = ReadPictureFile(path);
-    if (m_hSource && DibBitCount(m_hSource) != 24) { // the readers promise 24 bits
-        HDIB wide = ConvertDibTo24(m_hSource);
-        FreeDib(m_hSource);
-        m_hSource = wide;
-    }
+    m_hSource = TakeAs24(ReadPictureFile(path)); // the readers promise 24 bits
     if (m_hSource)
         AfterNewPicture();
     else

@@ -1,6 +1,7 @@
 // The command line of qmaru-convert, parsed into plain values.
 #pragma once
 
+#include "mail/PhoneMail.h"
 #include "platform/WinTypes.h"
 
 #include <string>
@@ -29,7 +30,7 @@ struct ConvertOptions {
     std::string mailFrom;
     std::string smtpHost;
     unsigned smtpPort = 25;
-    std::string mailBody = "本文を入力してください"; // the mail dialog's first body
+    std::string mailBody = kDefaultMailBody; // the mail dialog's first body
 };
 
 // Exit statuses, as --help documents them.

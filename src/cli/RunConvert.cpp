@@ -1,5 +1,6 @@
 #include "cli/RunConvert.h"
 
+#include "image/DibPtr.h"
 #include "image/FilterDib.h"
 #include "image/PixelFilters.h"
 #include "image/ReadPicture.h"
@@ -12,15 +13,9 @@
 #include "platform/TempFile.h"
 
 #include <cstdio>
-#include <memory>
 #include <sys/stat.h>
 
 namespace {
-
-struct DibDeleter {
-    void operator()(uint8_t* p) const { FreeDib(p); }
-};
-using DibPtr = std::unique_ptr<uint8_t, DibDeleter>;
 
 void ListProfiles(std::FILE* out) {
     OutputSettings s;
@@ -73,7 +68,7 @@ long FileSize(const std::string& path) {
 // same temporary "~kt" file, the same checks, the same message and client.
 int MailPhoneImage(const ConvertOptions& o, HDIB phone, const OutputSettings& settings,
                    std::FILE* out, std::FILE* err) {
-    const bool png = (settings.formatFlags & OF_KIND_MASK) == OF_KIND_PNG;
+    const bool png = IsPngFormat(settings.formatFlags);
     const std::string attachment = CreateMailAttachmentFile(png ? ".png" : ".jpg");
     if (attachment.empty() || !WritePhoneImage(attachment, phone, settings.jpegQuality)) {
         std::fprintf(err, "qmaru-convert: cannot write the mail's temporary picture\n");
@@ -154,7 +149,7 @@ int RunConvert(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
                      o.output.c_str());
     }
     if (o.check) {
-        const bool png = (settings.formatFlags & OF_KIND_MASK) == OF_KIND_PNG;
+        const bool png = IsPngFormat(settings.formatFlags);
         const std::string temp = CreateTempFile();
         const long bytes =
             temp.empty() ? 0 : MeasurePhoneImage(temp, phone.get(), png, settings.jpegQuality);

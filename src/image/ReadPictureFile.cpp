@@ -25,8 +25,5 @@ HDIB ReadPictureFile(const char* path) {
         p = ReadJpegFile(path);
     else if (g_pfnFallbackReader)
         p = g_pfnFallbackReader(path);
-    if (!p || DibBitCount(p) == 24) return p;
-    HDIB q = ConvertDibTo24(p);
-    FreeDib(p);
-    return q;
+    return TakeAs24(p);
 }

@@ -1,5 +1,5 @@
 #include "app/dialogs/CCustomSizeDlg.h"
-#include "app/dialogs/DialogParts.h"
+#include "ui/DialogParts.h"
 
 #include "app/dialogs/CUpDownCtrl.h"
 #include "ui/AppCaption.h"

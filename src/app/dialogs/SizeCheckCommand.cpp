@@ -8,7 +8,7 @@
 
 long CheckPhoneImageSize(QWidget* parent, const std::string& tempPath, HDIB phoneImage,
                          uint16_t formatFlags, int jpegQuality) {
-    const bool png = (formatFlags & OF_KIND_MASK) == OF_KIND_PNG;
+    const bool png = IsPngFormat(formatFlags);
     const long bytes = MeasurePhoneImage(tempPath, phoneImage, png, jpegQuality);
     QMessageBox box(QMessageBox::Information, AppCaption(),
                     QString::fromStdString(SizeCheckMessage(bytes, png)), QMessageBox::Ok, parent);

@@ -52,9 +52,12 @@ HDIB Decode(std::FILE* f, uint64_t maxImageBytes) {
     jpeg_create_decompress(&cinfo);
     progress.progress_monitor = CheckScanCount;
     cinfo.progress = &progress;
-    // The decoder's own buffers (whole coefficient arrays for progressive
-    // files) stay within a few times the picture's size.
-    cinfo.mem->max_memory_to_use = long(std::min<uint64_t>(maxImageBytes * 3, LONG_MAX));
+    // The decoder's own buffers stay within a fraction of the cap. Only a
+    // progressive file needs much: its whole coefficient arrays (2 to 6 bytes
+    // a pixel); one that needs more than this is refused, as the library has
+    // no backing store to spill to.
+    cinfo.mem->max_memory_to_use =
+        long(std::min<uint64_t>(PictureWorkingRoom(maxImageBytes), LONG_MAX));
     jpeg_stdio_src(&cinfo, f);
     jpeg_read_header(&cinfo, TRUE);
 
@@ -69,9 +72,7 @@ HDIB Decode(std::FILE* f, uint64_t maxImageBytes) {
 
     // Check the size before the library allocates anything for the pixels.
     const int bits = grey ? 8 : 24;
-    const uint64_t bytes =
-        uint64_t(DibStride(cinfo.image_width, bits)) * uint64_t(cinfo.image_height);
-    if (bytes > maxImageBytes || cinfo.image_width > INT32_MAX || cinfo.image_height > INT32_MAX) {
+    if (!FitsPictureCap(cinfo.image_width, cinfo.image_height, bits, maxImageBytes)) {
         jpeg_destroy_decompress(&cinfo);
         return nullptr;
     }

@@ -6,6 +6,7 @@
 #include "image/FitRectToAspect.h"
 #include "image/ReadPicture.h"
 #include "phone/PhoneConversion.h"
+#include "ui/CommandIds.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -150,13 +151,13 @@ void CSourceView::MakePhoneImage() {
 }
 
 bool CSourceView::OnCmdMsg(int id) {
-    if (id != 32772) return false;
+    if (id != ID_RATIO_LOCK) return false;
     m_bRatioLock = !m_bRatioLock;
     return true;
 }
 
 bool CSourceView::OnUpdateCmdUI(int id, bool* enabled, bool* checked) const {
-    if (id != 32772) return false;
+    if (id != ID_RATIO_LOCK) return false;
     if (enabled) *enabled = true;
     if (checked) *checked = m_bRatioLock;
     return true;

@@ -3,7 +3,7 @@
 #include "app/DrawDib.h"
 #include "app/SourceView.h"
 #include "image/ReadPicture.h"
-#include "phone/SizeCheck.h"
+#include "phone/PhoneImageFile.h"
 #include "platform/TempFile.h"
 #include "ui/AppSettings.h"
 

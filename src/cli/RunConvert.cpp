@@ -8,8 +8,8 @@
 #include "mail/MailAttachmentFile.h"
 #include "mail/PhoneMail.h"
 #include "phone/PhoneConversion.h"
+#include "phone/PhoneImageFile.h"
 #include "phone/PhoneProfiles.h"
-#include "phone/SizeCheck.h"
 #include "platform/TempFile.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "app/dialogs/SavePhoneImageCommand.h"
+#include "app/SavePhoneImageCommand.h"
 
+#include "phone/PhoneImageFile.h"
 #include "phone/PhoneProfiles.h"
-#include "phone/SizeCheck.h"
 #include "platform/Paths.h"
 #include "ui/AppCaption.h"
 

@@ -1,7 +1,7 @@
-#include "app/dialogs/SizeCheckCommand.h"
+#include "app/SizeCheckCommand.h"
 
+#include "phone/PhoneImageFile.h"
 #include "phone/PhoneProfiles.h"
-#include "phone/SizeCheck.h"
 #include "ui/AppCaption.h"
 
 #include <QMessageBox>

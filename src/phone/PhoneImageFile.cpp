@@ -1,4 +1,4 @@
-#include "phone/SizeCheck.h"
+#include "phone/PhoneImageFile.h"
 
 #include "image/DibPtr.h"
 #include "image/WritePicture.h"

@@ -1,12 +1,15 @@
 #include "app/MainFrame.h"
 
 #include "app/CommandTable.h"
+#include "app/MenuPrompts.h"
 #include "app/OutputPanel.h"
 #include "app/SourceView.h"
 #include "capture/CaptureEvent.h"
 #include "ui/AppSettings.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QDragEnterEvent>
@@ -97,6 +100,22 @@ CMainFrame::~CMainFrame() {
     m_pPanel = nullptr;
 }
 
+void CMainFrame::WriteSettings() const {
+    WriteProfileString(kSettingSection, "LOAD_PATH", m_strLoadPath);
+    WriteProfileString(kSettingSection, "SAVE_PATH", m_strSavePath);
+    WriteProfileInt(kSettingSection, "HV_LOCK", m_pView->RatioLock() ? 1 : 0);
+    m_pPanel->WriteSettings();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e) {
+    QMainWindow::closeEvent(e);
+    if (!e->isAccepted()) return;
+    CloseCaptureFrame();
+    WriteSettings();
+    // Any other window left open must not keep the process alive.
+    QCoreApplication::quit();
+}
+
 QAction* CMainFrame::Action(int id) const {
     auto it = m_actions.find(id);
     return it == m_actions.end() ? nullptr : it->second;
@@ -146,8 +165,11 @@ void CMainFrame::CreateMenus() {
     add(view, {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR});
     QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
     add(help, {ID_WEB_UPDATE, ID_APP_ABOUT});
-    for (QMenu* menu : {file, edit, rotate, extend, view, help})
+    auto* prompts = new CMenuPrompts(statusBar(), this);
+    for (QMenu* menu : {file, edit, rotate, extend, view, help}) {
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
+        prompts->Watch(menu);
+    }
 }
 
 void CMainFrame::CreateToolBar() {

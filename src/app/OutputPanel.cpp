@@ -1,5 +1,6 @@
 #include "app/OutputPanel.h"
 
+#include "app/ClassicStyle.h"
 #include "app/DrawDib.h"
 #include "app/SourceView.h"
 #include "image/ReadPicture.h"
@@ -95,7 +96,10 @@ COutputPanel::COutputPanel(QWidget* parent) : QWidget(parent) {
     for (QComboBox* list : {m_pProfileList, m_pFormatList}) {
         list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         list->setMinimumContentsLength(8);
-        list->setMaxVisibleItems(20);
+        list->setStyle(ClassicStyle()); // opens below the box, 15 rows and a scroll bar
+        list->setMaxVisibleItems(15);
+        // The list's popup was made under the menu-like style, without a bar.
+        list->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     }
     m_pPreview = new CPhonePreview(this);
 
@@ -112,14 +116,18 @@ COutputPanel::COutputPanel(QWidget* parent) : QWidget(parent) {
 }
 
 COutputPanel::~COutputPanel() {
-    WriteProfileInt(kSettingSection, "CUSTSIZE_WIDTH", m_settings.customWidth);
-    WriteProfileInt(kSettingSection, "CUSTSIZE_HEIGHT", m_settings.customHeight);
-    WriteProfileInt(kSettingSection, "SELECT_PROFILE", m_settings.profileIndex);
-    WriteProfileInt(kSettingSection, "SELECT_FFORMAT", m_settings.formatIndex);
+    WriteSettings();
     if (!m_strTempFile.empty()) std::remove(m_strTempFile.c_str());
     FreeDib(g_hPhoneBackdrop);
     g_hPhoneBackdrop = nullptr;
     if (g_pOutputPanel == this) g_pOutputPanel = nullptr;
+}
+
+void COutputPanel::WriteSettings() const {
+    WriteProfileInt(kSettingSection, "CUSTSIZE_WIDTH", m_settings.customWidth);
+    WriteProfileInt(kSettingSection, "CUSTSIZE_HEIGHT", m_settings.customHeight);
+    WriteProfileInt(kSettingSection, "SELECT_PROFILE", m_settings.profileIndex);
+    WriteProfileInt(kSettingSection, "SELECT_FFORMAT", m_settings.formatIndex);
 }
 
 void COutputPanel::OnInitDialog() {

@@ -51,6 +51,8 @@ class COutputPanel : public QWidget {
     void OnFormatChange();
     // Replaces the custom row's size and selects it.
     void SetCustomSize(int width, int height);
+    // Writes the four list settings (also done on destruction).
+    void WriteSettings() const;
 
     // Writes the phone image by the path's extension; nonzero on success.
     int WritePhoneImage(const std::string& path) const;

@@ -24,12 +24,16 @@ struct ConvertOptions {
     bool listProfiles = false;
     bool listFormats = false;
     bool help = false;
+    std::vector<std::string> pluginFolders; // --plugin-dir, in the order given
     // Mailing the phone image: mail is set by any of the mail options.
     bool mail = false;
     std::string mailTo;
     std::string mailFrom;
     std::string smtpHost;
-    unsigned smtpPort = 25;
+    unsigned smtpPort = 0; // 0: the usual port of smtpSecurity
+    std::string smtpSecurity = "none";
+    std::string smtpUser;                    // empty: no login
+    std::string smtpPasswordFile;            // empty: the password comes from the environment
     std::string mailBody = kDefaultMailBody; // the mail dialog's first body
 };
 

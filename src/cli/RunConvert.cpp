@@ -64,10 +64,32 @@ long FileSize(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? long(st.st_size) : 0;
 }
 
+// The connection's security and login from the mail options; false with a
+// usage error's text.
+bool MailAccessFor(const ConvertOptions& o, SmtpSecurity& security, SmtpLogin& login,
+                   std::string& error) {
+    if (!ParseSmtpSecurity(o.smtpSecurity, security)) {
+        error = "--smtp-security must be none, starttls or tls";
+        return false;
+    }
+    login = {};
+    if (o.smtpUser.empty()) {
+        if (!o.smtpPasswordFile.empty()) error = "--smtp-password-file needs --smtp-user";
+        return error.empty();
+    }
+    if (security == SmtpSecurity::kNone) {
+        error = "--smtp-user needs --smtp-security starttls or tls: a password is never sent "
+                "in the clear";
+        return false;
+    }
+    login.user = o.smtpUser;
+    return ReadSmtpPassword(o.smtpPasswordFile, login.password, error);
+}
+
 // Sends the phone image as the mail dialog does with its check box set: the
 // same temporary "~kt" file, the same checks, the same message and client.
 int MailPhoneImage(const ConvertOptions& o, HDIB phone, const OutputSettings& settings,
-                   std::FILE* out, std::FILE* err) {
+                   SmtpSecurity security, const SmtpLogin& login, std::FILE* out, std::FILE* err) {
     const bool png = IsPngFormat(settings.formatFlags);
     const std::string attachment = CreateMailAttachmentFile(png ? ".png" : ".jpg");
     if (attachment.empty() || !WritePhoneImage(attachment, phone, settings.jpegQuality)) {
@@ -85,7 +107,10 @@ int MailPhoneImage(const ConvertOptions& o, HDIB phone, const OutputSettings& se
     MailSendResult result;
     result.text = CheckMailForm(form);
     if (result.text.empty()) {
-        result = SendPhoneMail(MailRequestFromForm(form, o.smtpPort));
+        PhoneMailRequest request = MailRequestFromForm(form, o.smtpPort);
+        request.security = security;
+        request.login = login;
+        result = SendPhoneMail(request);
     }
     std::remove(attachment.c_str());
     std::fprintf(out, "%s\n", result.text.c_str());
@@ -103,6 +128,15 @@ int RunConvert(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
         if (o.listProfiles) ListProfiles(out);
         if (o.listFormats) ListFormats(out);
         return kExitOk;
+    }
+
+    // Mail options are checked before any work, as usage errors.
+    SmtpSecurity security = SmtpSecurity::kNone;
+    SmtpLogin login;
+    std::string mailError;
+    if (o.mail && !MailAccessFor(o, security, login, mailError)) {
+        std::fprintf(err, "qmaru-convert: %s\n", mailError.c_str());
+        return kExitUsage;
     }
 
     DibPtr source(ReadPictureFile(o.input.c_str()));
@@ -158,6 +192,6 @@ int RunConvert(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
         if (bytes <= 0) return kExitBadOutput;
         if (o.output.empty()) std::fprintf(out, "%dx%d, %s, %ld bytes\n", w, h, formatText, bytes);
     }
-    if (o.mail) return MailPhoneImage(o, phone.get(), settings, out, err);
+    if (o.mail) return MailPhoneImage(o, phone.get(), settings, security, login, out, err);
     return kExitOk;
 }

@@ -2,6 +2,7 @@
 
 #include "cli/ShrinkOnLoad.h"
 
+#include "image/DibPtr.h"
 #include "image/FilterDib.h"
 #include "image/PixelFilters.h"
 #include "image/ReadPicture.h"
@@ -9,12 +10,11 @@
 #include "mail/MailAttachmentFile.h"
 #include "mail/PhoneMail.h"
 #include "phone/PhoneConversion.h"
+#include "phone/PhoneImageFile.h"
 #include "phone/PhoneProfiles.h"
-#include "phone/SizeCheck.h"
 #include "platform/TempFile.h"
 
 #include <cstdio>
-#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -93,7 +93,7 @@ bool MailAccessFor(const ConvertOptions& o, SmtpSecurity& security, SmtpLogin& l
 // same temporary "~kt" file, the same checks, the same message and client.
 int MailPhoneImage(const ConvertOptions& o, HDIB phone, const OutputSettings& settings,
                    SmtpSecurity security, const SmtpLogin& login, std::FILE* out, std::FILE* err) {
-    const bool png = (settings.formatFlags & OF_KIND_MASK) == OF_KIND_PNG;
+    const bool png = IsPngFormat(settings.formatFlags);
     const std::string attachment = CreateMailAttachmentFile(png ? ".png" : ".jpg");
     if (attachment.empty() || !WritePhoneImage(attachment, phone, settings.jpegQuality)) {
         std::fprintf(err, "qmaru-convert: cannot write the mail's temporary picture\n");
@@ -188,7 +188,7 @@ int RunConvert(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
                      o.output.c_str());
     }
     if (o.check) {
-        const bool png = (settings.formatFlags & OF_KIND_MASK) == OF_KIND_PNG;
+        const bool png = IsPngFormat(settings.formatFlags);
         const std::string temp = CreateTempFile();
         const long bytes =
             temp.empty() ? 0 : MeasurePhoneImage(temp, phone.get(), png, settings.jpegQuality);

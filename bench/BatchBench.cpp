@@ -5,7 +5,7 @@
 #include "cli/OneOutput.h"
 #include "cli/SourcePicture.h"
 #include "image/WritePicture.h"
-#include "phone/SizeCheck.h"
+#include "phone/PhoneImageFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -132,7 +132,7 @@ void BM_ExtraProfile(benchmark::State& state) {
     }
     const std::string path = (fs::temp_directory_path() / "qmaru-bench-extra.png").string();
     const std::string jpegPath = path.substr(0, path.size() - 4) + ".jpg";
-    const std::string& target = IsPngFormat(settings) ? path : jpegPath;
+    const std::string& target = IsPngFormat(settings.formatFlags) ? path : jpegPath;
     state.SetLabel(kOutputFormats[o.formatIndex].text);
     for (auto _ : state) {
         OutputFailure failure;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "image/Dib.h"
+#include "image/DibPtr.h"
 #include "image/ReadPictureStream.h"
 
 #include <algorithm>
@@ -16,15 +17,15 @@ constexpr uint64_t kFuzzMaxImageBytes = 16u << 20;
 
 inline void TouchPicture(HDIB dib) {
     if (!dib) return;
-    HDIB wide = DibBitCount(dib) == 24 ? nullptr : ConvertDibTo24(dib);
-    HDIB p = wide ? wide : dib;
+    DibPtr wide;
+    const HDIB p = As24(dib, wide);
+    if (!p) return;
     const int64_t stride = DibStride(DibWidth(p), DibBitCount(p));
     volatile uint8_t sink = 0;
     const uint8_t* bits = DibBits(p);
     for (int64_t i = 0; i < stride * DibHeight(p); i += 61)
         sink = sink ^ bits[i];
     sink = sink ^ bits[stride * DibHeight(p) - 1];
-    FreeDib(wide);
 }
 
 inline void FuzzReader(const uint8_t* data, size_t size, HDIB (*reader)(std::FILE*, uint64_t)) {

@@ -74,10 +74,7 @@ HDIB DibFromImage(const QImage& image) {
     bm.bmBitsPixel = 32;
     bm.bmBits = rgb.constBits();
     HDIB dib = DibFromBitmap(bm);
-    if (!dib || DibBitCount(dib) == 24) return dib;
-    HDIB wide = ConvertDibTo24(dib);
-    FreeDib(dib);
-    return wide;
+    return TakeAs24(dib);
 }
 
 int CopyDibToClipboard(HDIB dib, QWidget*) {

@@ -1,16 +1,11 @@
 #include "app/DrawDib.h"
 
+#include "image/DibPtr.h"
 #include "image/SmoothResampleDib.h"
 
 #include <QPainter>
 
-#include <memory>
-
 namespace {
-struct DibDeleter {
-    void operator()(uint8_t* p) const { FreeDib(p); }
-};
-using OwnedDib = std::unique_ptr<uint8_t, DibDeleter>;
 
 // 24-bit pixel (x, y), top-down, as 0xffRRGGBB.
 inline QRgb Pixel24(const uint8_t* bits, int64_t stride, int height, int x, int y) {
@@ -21,13 +16,9 @@ inline QRgb Pixel24(const uint8_t* bits, int64_t stride, int height, int x, int 
 
 QImage DibToImage(HDIB dib) {
     if (!dib || DibWidth(dib) <= 0 || DibHeight(dib) <= 0) return QImage();
-    OwnedDib wide;
-    HDIB src = dib;
-    if (DibBitCount(dib) != 24) {
-        wide.reset(ConvertDibTo24(dib));
-        if (!wide) return QImage();
-        src = wide.get();
-    }
+    DibPtr wide;
+    const HDIB src = As24(dib, wide);
+    if (!src) return QImage();
     const int w = DibWidth(src), h = DibHeight(src);
     QImage image(w, h, QImage::Format_RGB32);
     if (image.isNull()) return image;

@@ -1,11 +1,11 @@
 #include "app/MainFrame.h"
 
-#include "app/AppSettings.h"
 #include "app/CommandTable.h"
 #include "app/MenuPrompts.h"
 #include "app/OutputPanel.h"
 #include "app/SourceView.h"
 #include "capture/CaptureEvent.h"
+#include "ui/AppSettings.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -149,25 +149,27 @@ void CMainFrame::CreateActions() {
 void CMainFrame::CreateMenus() {
     auto add = [this](QMenu* menu, std::initializer_list<int> ids) {
         for (int id : ids) {
-            if (id == 0)
+            if (id == kCommandSeparator)
                 menu->addSeparator();
             else
                 menu->addAction(Action(id));
         }
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
-    add(file, {57601, 57603, 0, 32779, 32785, 32792, 0, 57665});
+    add(file, {ID_FILE_OPEN, ID_FILE_SAVE, kCommandSeparator, ID_SIZE_CHECK, ID_WEB_REGIST,
+               ID_MAIL_SEND, kCommandSeparator, ID_APP_EXIT});
     QMenu* edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
-    add(edit, {32772, 32780, 0});
+    add(edit, {ID_RATIO_LOCK, ID_CUSTOM_SIZE, kCommandSeparator});
     QMenu* rotate = edit->addMenu(QStringLiteral("画像の回転(&R)"));
-    add(rotate, {32775, 32776, 0, 32777, 32778});
-    add(edit, {32786, 0, 32790, 32791});
+    add(rotate,
+        {ID_ROTATE_CW, ID_ROTATE_CCW, kCommandSeparator, ID_FLIP_TOP_BOTTOM, ID_MIRROR_LEFT_RIGHT});
+    add(edit, {ID_FILTER, kCommandSeparator, ID_COPY_PHONE, ID_PASTE_SOURCE});
     QMenu* extend = menuBar()->addMenu(QStringLiteral("機能拡張"));
-    add(extend, {32783, 32784, 32802});
+    add(extend, {ID_WEB_PLUGIN, ID_PLUGIN_FOLDER, ID_HQ_RESAMPLE});
     QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
-    add(view, {59392, 59393});
+    add(view, {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR});
     QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
-    add(help, {32787, 57664});
+    add(help, {ID_WEB_UPDATE, ID_APP_ABOUT});
     auto* prompts = new CMenuPrompts(statusBar(), this);
     for (QMenu* menu : {file, edit, rotate, extend, view, help}) {
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
@@ -177,7 +179,7 @@ void CMainFrame::CreateMenus() {
 
 void CMainFrame::CreateToolBar() {
     m_pToolBar = new QToolBar(this);
-    m_pToolBar->setObjectName(QStringLiteral("59392"));
+    m_pToolBar->setObjectName(QString::number(ID_VIEW_TOOLBAR));
     m_pToolBar->setMovable(false);
     m_pToolBar->setFloatable(false);
     m_pToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -185,7 +187,7 @@ void CMainFrame::CreateToolBar() {
     m_pToolBar->toggleViewAction()->setVisible(false);
     for (int i = 0; i < kToolbarLayoutCount; ++i) {
         const int id = kToolbarLayout[i];
-        if (id == 0) {
+        if (id == kCommandSeparator) {
             m_pToolBar->addSeparator();
             continue;
         }
@@ -211,7 +213,7 @@ void CMainFrame::CreateToolBar() {
 
 void CMainFrame::CreateStatusBar() {
     QStatusBar* bar = statusBar();
-    bar->setObjectName(QStringLiteral("59393"));
+    bar->setObjectName(QString::number(ID_VIEW_STATUS_BAR));
     m_pMessagePane = new QLabel(QStringLiteral("ﾚﾃﾞｨ"));
     m_pMessagePane->setObjectName(QStringLiteral("0"));
     bar->addWidget(m_pMessagePane, 1);
@@ -249,11 +251,11 @@ bool CMainFrame::IsCommandEnabled(int id, bool* checked) const {
         return enabled;
     }
     if (checked) {
-        if (id == 59392)
+        if (id == ID_VIEW_TOOLBAR)
             *checked = m_pToolBar && !m_pToolBar->isHidden();
-        else if (id == 59393)
+        else if (id == ID_VIEW_STATUS_BAR)
             *checked = !statusBar()->isHidden();
-        else if (id == 32802)
+        else if (id == ID_HQ_RESAMPLE)
             *checked = m_pPanel && m_pPanel->Settings().resample == ResampleMode::Smooth;
         else
             *checked = false;

@@ -1,9 +1,7 @@
 // The commands the main frame carries out itself: opening, rotating,
 // clipboard, dropped files, web pages and the plug-in folder.
 #include "app/AboutDlg.h"
-#include "app/AppSettings.h"
 #include "app/DibClipboard.h"
-#include "app/FileFilters.h"
 #include "app/MainFrame.h"
 #include "app/OutputPanel.h"
 #include "app/PluginGlue.h"
@@ -11,6 +9,8 @@
 #include "app/SourceView.h"
 #include "image/RotateDib.h"
 #include "platform/Paths.h"
+#include "ui/AppSettings.h"
+#include "ui/FileFilters.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 #include "app/OutputPanel.h"
 
-#include "app/AppSettings.h"
 #include "app/ClassicStyle.h"
 #include "app/DrawDib.h"
 #include "app/SourceView.h"
 #include "image/ReadPicture.h"
-#include "phone/SizeCheck.h"
+#include "phone/PhoneImageFile.h"
 #include "platform/TempFile.h"
+#include "ui/AppSettings.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -20,11 +20,11 @@ COutputPanel* g_pOutputPanel = nullptr;
 HDIB g_hPhoneBackdrop = nullptr;
 
 namespace {
-// The custom-size dialog accepts 20 to 180; a hand-edited value outside that
+// The custom-size dialog accepts only the custom range; a hand-edited value outside that
 // falls back to the default rather than producing an unusable target.
 int ReadCustomSide(const char* key) {
     int v = GetProfileInt(kSettingSection, key, kDefaultCustomSize);
-    return (v >= 20 && v <= 180) ? v : kDefaultCustomSize;
+    return (v >= kMinCustomSize && v <= kMaxCustomSize) ? v : kDefaultCustomSize;
 }
 
 // One-pixel frame along the inside of (x, y, w, h).
@@ -205,7 +205,7 @@ int COutputPanel::WritePhoneImage(const std::string& path) const {
 }
 
 long COutputPanel::MeasurePhoneImage() const {
-    const bool png = (m_settings.formatFlags & OF_KIND_MASK) == OF_KIND_PNG;
+    const bool png = IsPngFormat(m_settings.formatFlags);
     return ::MeasurePhoneImage(m_strTempFile, m_hPhone, png, m_settings.jpegQuality);
 }
 

@@ -6,6 +6,7 @@
 #include "image/FitRectToAspect.h"
 #include "image/ReadPicture.h"
 #include "phone/PhoneConversion.h"
+#include "ui/CommandIds.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -63,20 +64,11 @@ void CSourceView::FreePhoneImage() {
 
 bool CSourceView::SetPicture(HDIB picture) {
     FreeSource();
-    if (!picture) {
+    m_hSource = TakeAs24(picture);
+    if (!m_hSource) {
         update();
         return false;
     }
-    if (DibBitCount(picture) != 24) {
-        HDIB wide = ConvertDibTo24(picture);
-        FreeDib(picture);
-        if (!wide) {
-            update();
-            return false;
-        }
-        picture = wide;
-    }
-    m_hSource = picture;
     AfterNewPicture();
     return true;
 }
@@ -87,12 +79,7 @@ bool CSourceView::OpenPictureFile(const char* path) {
         update();
         return false;
     }
-    m_hSource = ReadPictureFile(path);
-    if (m_hSource && DibBitCount(m_hSource) != 24) { // the readers promise 24 bits
-        HDIB wide = ConvertDibTo24(m_hSource);
-        FreeDib(m_hSource);
-        m_hSource = wide;
-    }
+    m_hSource = TakeAs24(ReadPictureFile(path)); // the readers promise 24 bits
     if (m_hSource)
         AfterNewPicture();
     else
@@ -163,13 +150,13 @@ void CSourceView::MakePhoneImage() {
 }
 
 bool CSourceView::OnCmdMsg(int id) {
-    if (id != 32772) return false;
+    if (id != ID_RATIO_LOCK) return false;
     m_bRatioLock = !m_bRatioLock;
     return true;
 }
 
 bool CSourceView::OnUpdateCmdUI(int id, bool* enabled, bool* checked) const {
-    if (id != 32772) return false;
+    if (id != ID_RATIO_LOCK) return false;
     if (enabled) *enabled = true;
     if (checked) *checked = m_bRatioLock;
     return true;

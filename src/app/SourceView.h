@@ -42,7 +42,7 @@ class CSourceView : public QWidget {
     // With an empty selection the previous phone image stays.
     void MakePhoneImage();
 
-    // Command routing: the view answers the ratio lock (32772).
+    // Command routing: the view answers the ratio lock (ID_RATIO_LOCK).
     bool OnCmdMsg(int id);
     bool OnUpdateCmdUI(int id, bool* enabled, bool* checked) const;
 

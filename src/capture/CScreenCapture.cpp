@@ -1,6 +1,7 @@
 #include "capture/CScreenCapture.h"
 
 #include "capture/ScreenGrab.h"
+#include "ui/CommandIds.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -55,7 +56,7 @@ CScreenCapture::CScreenCapture(QObject* notify, QEvent::Type notifyMsg)
     setWindowTitle(QStringLiteral("外部取り込みキャプチャ"));
 
     m_toolBar = new QToolBar(this);
-    m_toolBar->setObjectName(QStringLiteral("59392"));
+    m_toolBar->setObjectName(QString::number(ID_VIEW_TOOLBAR));
     m_toolBar->setMovable(false);
     m_toolBar->setFloatable(false);
     m_toolBar->setIconSize(QSize(16, 15));
@@ -64,7 +65,7 @@ CScreenCapture::CScreenCapture(QObject* notify, QEvent::Type notifyMsg)
     addToolBar(Qt::TopToolBarArea, m_toolBar);
 
     QAction* capture = new QAction(CaptureButtonIcon(), QStringLiteral("取り込み"), this);
-    capture->setObjectName(QStringLiteral("32788"));
+    capture->setObjectName(QString::number(ID_CAPTURE));
     capture->setToolTip(QStringLiteral("取り込み"));
     capture->setStatusTip(QStringLiteral("現在のフレーム内の表示内容を取り込みます"));
     connect(capture, &QAction::triggered, this, &CScreenCapture::OnCapture);

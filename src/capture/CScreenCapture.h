@@ -38,7 +38,7 @@ class CScreenCapture : public QMainWindow {
 
     // The see-through hole in screen coordinates.
     RECT GetCaptureRect() const;
-    // Command 32788 inside the frame.
+    // Command ID_CAPTURE inside the frame.
     void OnCapture();
 
     // A view of the last capture (32-bit rows, top-down), valid until the next

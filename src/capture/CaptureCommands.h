@@ -8,7 +8,7 @@ class CScreenCapture;
 class QObject;
 class QWidget;
 
-// Command 32788: opens the capture frame, notifying `mainFrame`, unless one
+// Command ID_CAPTURE: opens the capture frame, notifying `mainFrame`, unless one
 // is open already; an open frame is left as it is (not raised). Returns the
 // new frame or null.
 CScreenCapture* OpenScreenCapture(QObject* mainFrame);

@@ -60,7 +60,7 @@ std::string PlanBatch(const ConvertOptions& o, const std::vector<std::string>& e
     }
     if (plan->pictures.empty()) return "no pictures in the inputs given";
 
-    const std::string ext = IsPngFormat(SettingsFor(o, 0)) ? "png" : "jpg";
+    const std::string ext = IsPngFormat(SettingsFor(o, 0).formatFlags) ? "png" : "jpg";
     std::string folder = o.output;
     if (folder.back() != '/') folder += '/';
     std::map<std::string, size_t> taken; // same-file key -> output index

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "image/ResampleMode.h"
+#include "mail/PhoneMail.h"
 #include "platform/WinTypes.h"
 
 #include <string>
@@ -39,9 +40,9 @@ struct ConvertOptions {
     std::string smtpHost;
     unsigned smtpPort = 0; // 0: the usual port of smtpSecurity
     std::string smtpSecurity = "none";
-    std::string smtpUser;         // empty: no login
-    std::string smtpPasswordFile; // empty: the password comes from the environment
-    std::string mailBody = "本文を入力してください"; // the mail dialog's first body
+    std::string smtpUser;                    // empty: no login
+    std::string smtpPasswordFile;            // empty: the password comes from the environment
+    std::string mailBody = kDefaultMailBody; // the mail dialog's first body
 };
 
 // Exit statuses, as --help documents them.

@@ -1,5 +1,6 @@
 #include "cli/ConverterPlugins.h"
 
+#include "image/ReadPicture.h"
 #include "platform/Paths.h"
 #include "plugins/SusiePluginHost.h"
 
@@ -30,6 +31,9 @@ bool LoadConverterPlugins(const std::vector<std::string>& extraFolders, std::str
             return false;
         }
     }
+    // Other extensions than the built-in ones reach the plug-ins through the
+    // picture core's fallback reader, as in the window application.
+    SetFallbackPictureReader(ReadPluginPicture);
     const std::string beside = ExecutableFolder();
     // The open dialog's filter text is of no use here, so only the host is filled.
     if (!beside.empty()) thePluginHost.LoadFolder(beside + "PlugIn");

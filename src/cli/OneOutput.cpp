@@ -52,10 +52,6 @@ DibPtr MakeOutputImage(HDIB source, const SourceScale& scale, const ConvertOptio
     return phone;
 }
 
-bool IsPngFormat(const OutputSettings& settings) {
-    return (settings.formatFlags & OF_KIND_MASK) == OF_KIND_PNG;
-}
-
 SizeVerdict JudgeSize(long bytes, bool png) {
     const bool fits = bytes > 0 && bytes <= kJSkyLimit;
     if (!png) return {fits ? "OK" : "NG", ""};

@@ -23,8 +23,6 @@ enum class OutputFailure { None, SelectionOutside, NothingToMake };
 DibPtr MakeOutputImage(HDIB source, const SourceScale& scale, const ConvertOptions& o,
                        const OutputSettings& settings, OutputFailure* failure, std::string* error);
 
-bool IsPngFormat(const OutputSettings& settings);
-
 // The carriers' verdict for a file of `bytes` bytes, as the size check
 // judges it: "OK" or "NG"; eZweb has none for JPEG ("").
 struct SizeVerdict {

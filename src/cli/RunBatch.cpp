@@ -6,7 +6,7 @@
 #include "cli/OutputRecord.h"
 #include "cli/ProgressBar.h"
 #include "cli/SourcePicture.h"
-#include "phone/SizeCheck.h"
+#include "phone/PhoneImageFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -97,7 +97,7 @@ int RunBatch(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
         r.width = DibWidth(phone.get());
         r.height = DibHeight(phone.get());
         r.bytes = FileSize(p.path);
-        const SizeVerdict verdict = JudgeSize(r.bytes, IsPngFormat(settings));
+        const SizeVerdict verdict = JudgeSize(r.bytes, IsPngFormat(settings.formatFlags));
         r.jsky = verdict.jsky;
         r.ezweb = verdict.ezweb;
         return "";

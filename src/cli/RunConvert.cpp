@@ -6,8 +6,8 @@
 #include "cli/SourcePicture.h"
 #include "mail/MailAttachmentFile.h"
 #include "mail/PhoneMail.h"
+#include "phone/PhoneImageFile.h"
 #include "phone/PhoneProfiles.h"
-#include "phone/SizeCheck.h"
 #include "platform/TempFile.h"
 
 #include <cstdio>
@@ -61,7 +61,7 @@ bool MailAccessFor(const ConvertOptions& o, SmtpSecurity& security, SmtpLogin& l
 // same temporary "~kt" file, the same checks, the same message and client.
 int MailPhoneImage(const ConvertOptions& o, HDIB phone, const OutputSettings& settings,
                    SmtpSecurity security, const SmtpLogin& login, std::FILE* out, std::FILE* err) {
-    const bool png = IsPngFormat(settings);
+    const bool png = IsPngFormat(settings.formatFlags);
     const std::string attachment = CreateMailAttachmentFile(png ? ".png" : ".jpg");
     if (attachment.empty() || !WritePhoneImage(attachment, phone, settings.jpegQuality)) {
         std::fprintf(err, "qmaru-convert: cannot write the mail's temporary picture\n");
@@ -127,7 +127,7 @@ int RunConvert(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
         std::fprintf(err, "qmaru-convert: %s\n", error.c_str());
         return failure == OutputFailure::SelectionOutside ? kExitUsage : kExitBadOutput;
     }
-    const bool png = IsPngFormat(settings);
+    const bool png = IsPngFormat(settings.formatFlags);
     OutputRecord record;
     record.input = input;
     record.profile = o.profiles.front();

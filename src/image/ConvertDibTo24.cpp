@@ -1,4 +1,5 @@
 #include "image/Dib.h"
+#include "image/DibPtr.h"
 #include "image/PixelIndex.h"
 
 #include <cstring>
@@ -37,4 +38,17 @@ HDIB ConvertDibTo24(HDIB dib) {
         }
     }
     return out;
+}
+
+HDIB TakeAs24(HDIB dib) {
+    if (!dib || DibBitCount(dib) == 24) return dib;
+    HDIB wide = ConvertDibTo24(dib);
+    FreeDib(dib);
+    return wide;
+}
+
+HDIB As24(HDIB dib, DibPtr& holder) {
+    if (!dib || DibBitCount(dib) == 24) return dib;
+    holder.reset(ConvertDibTo24(dib));
+    return holder.get();
 }

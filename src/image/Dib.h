@@ -48,6 +48,10 @@ void DibGetPixel24(HDIB dib, int x, int y, uint8_t out[3]);
 // Widens a 1-, 4-, 8-, 16- or 32-bit picture to 24 bits. Indices beyond the
 // colour table become black.
 HDIB ConvertDibTo24(HDIB dib);
+// Takes ownership of `dib` and returns it as a 24-bit picture: itself when it
+// is 24-bit already, else a widened copy (the original is freed). Null when
+// `dib` is null or the copy cannot be made.
+HDIB TakeAs24(HDIB dib);
 
 // A bitmap as the windowing layer hands it over: top-down rows of `rowBytes`
 // bytes each, 16 (5-5-5), 24 (B, G, R) or 32 (B, G, R, x) bits per pixel.

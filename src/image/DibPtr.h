@@ -11,3 +11,7 @@ struct DibDeleter {
 
 // Owns one HDIB; release() hands ownership on to whoever takes the raw pointer.
 using DibPtr = std::unique_ptr<uint8_t, DibDeleter>;
+
+// `dib` as a 24-bit picture for reading: `dib` itself when it is 24-bit, else
+// a widened copy that `holder` keeps. Null when the copy cannot be made.
+HDIB As24(HDIB dib, DibPtr& holder);

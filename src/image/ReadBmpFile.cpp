@@ -309,8 +309,7 @@ HDIB ReadBmpStream(std::FILE* f, uint64_t maxImageBytes) {
     const uint64_t got = ReadRows(f, L, dib);
     if (got >= need || L.bitCount > 8) return dib; // missing deep pixels are already black
     // A short palette file: index 0 need not be black, so widen and blacken.
-    HDIB wide = ConvertDibTo24(dib);
-    FreeDib(dib);
+    HDIB wide = TakeAs24(dib);
     if (wide) BlackenMissing(L, wide, got);
     return wide;
 }

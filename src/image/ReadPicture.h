@@ -5,8 +5,14 @@
 #include "image/Dib.h"
 
 // Chooses the reader by the file's extension (case-insensitive): .bmp, .png,
-// .jpg/.jpeg, anything else through the plug-ins. The result is 24-bit.
+// .jpg/.jpeg, anything else through the fallback reader. The result is 24-bit.
 HDIB ReadPictureFile(const char* path);
+
+// The reader for every other extension; none (the default) refuses them. The
+// plug-in host, which sits above the picture core, registers itself here when
+// it loads its plug-ins.
+using PictureFileReader = HDIB (*)(const char* path);
+void SetFallbackPictureReader(PictureFileReader reader);
 
 HDIB ReadBmpFile(const char* path);
 HDIB ReadJpegFile(const char* path);
@@ -19,6 +25,3 @@ bool ReadJpegSize(const char* path, int* width, int* height);
 // result would be at that size, and grey files keep their 8 bits.
 HDIB ReadJpegFileScaled(const char* path, int scaleDenom);
 HDIB ReadPngFile(const char* path);
-// The plug-in branch (plugins/): the first plug-in that accepts and decodes
-// the file gives the picture.
-HDIB ReadPluginPicture(const char* path);

@@ -4,6 +4,14 @@
 
 #include <string>
 
+namespace {
+PictureFileReader g_pfnFallbackReader = nullptr;
+} // namespace
+
+void SetFallbackPictureReader(PictureFileReader reader) {
+    g_pfnFallbackReader = reader;
+}
+
 HDIB ReadPictureFile(const char* path) {
     const char* ext = FindExtension(path);
     if (!ext) return nullptr;
@@ -15,10 +23,7 @@ HDIB ReadPictureFile(const char* path) {
         p = ReadPngFile(path);
     else if (EqualsNoCase(e, ".jpg") || EqualsNoCase(e, ".jpeg"))
         p = ReadJpegFile(path);
-    else
-        p = ReadPluginPicture(path);
-    if (!p || DibBitCount(p) == 24) return p;
-    HDIB q = ConvertDibTo24(p);
-    FreeDib(p);
-    return q;
+    else if (g_pfnFallbackReader)
+        p = g_pfnFallbackReader(path);
+    return TakeAs24(p);
 }

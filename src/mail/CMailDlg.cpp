@@ -1,11 +1,12 @@
 #include "mail/CMailDlg.h"
 
-#include "app/AppSettings.h"
-#include "app/FileFilters.h"
-#include "app/dialogs/AppCaption.h"
 #include "mail/CSmtpSettingsDlg.h"
 #include "mail/PhoneMail.h"
 #include "mail/SecretServiceStore.h"
+#include "ui/AppCaption.h"
+#include "ui/AppSettings.h"
+#include "ui/DialogParts.h"
+#include "ui/FileFilters.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,8 +26,6 @@
 
 namespace {
 
-const char* const kDefaultBody = "本文を入力してください";
-
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -42,13 +41,6 @@ QLabel* RightLabel(const char* text, QWidget* parent) {
     return label;
 }
 
-QFrame* HorizontalLine(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
 // Enter in a one-line edit must neither send nor close the dialog: no button
 // is a default button.
 QPushButton* PlainButton(const char* text, const char* id, QWidget* parent) {
@@ -57,15 +49,6 @@ QPushButton* PlainButton(const char* text, const char* id, QWidget* parent) {
     button->setDefault(false);
     return button;
 }
-
-// The wait cursor of the send handler; message boxes show the normal one.
-class WaitCursor {
-  public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 
@@ -112,9 +95,9 @@ CMailDlg::CMailDlg(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(m_bodyEdit, 1);
-    layout->addWidget(HorizontalLine(this));
+    layout->addWidget(MakeSeparatorLine(this));
     layout->addLayout(bottom);
-    layout->addWidget(HorizontalLine(this));
+    layout->addWidget(MakeSeparatorLine(this));
     layout->addLayout(buttons);
     resize(340, 400);
 
@@ -137,7 +120,7 @@ CMailDlg::CMailDlg(QWidget* parent)
     m_strTo = GetProfileString(kEmailSection, "TO", "");
     m_strFrom = GetProfileString(kEmailSection, "FROM", "");
     m_strImageFile = GetProfileString(kEmailSection, "IMGFILE", "");
-    m_strBody = GetProfileString(kEmailSection, "BODY", kDefaultBody);
+    m_strBody = GetProfileString(kEmailSection, "BODY", kDefaultMailBody);
     m_nSmtpPort = unsigned(GetProfileInt(kEmailSection, "PORT", 0));
     if (m_nSmtpPort > 65535) m_nSmtpPort = 0;
     if (!ParseSmtpSecurity(GetProfileString(kEmailSection, "SECURITY", "none"), m_smtpSecurity))

@@ -36,6 +36,9 @@ std::string MailAttachmentPath(const MailFormFields& form);
 int MailPartTypeFor(const std::string& path);
 
 // One mail to send. Texts are UTF-8 as typed; the body may use any line ends.
+// The mail text the dialog and the converter start with.
+inline constexpr const char* kDefaultMailBody = "本文を入力してください";
+
 struct PhoneMailRequest {
     std::string to; // "name<address>;address;..."
     std::string from;

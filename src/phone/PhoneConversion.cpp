@@ -1,5 +1,6 @@
 #include "phone/PhoneConversion.h"
 
+#include "image/DibPtr.h"
 #include "image/FilterDib.h"
 #include "image/FitRectToAspect.h"
 #include "image/PixelFilters.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 RECT RectFromCorners(int x0, int y0, int x1, int y1) {
     return RECT{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
@@ -30,13 +30,8 @@ RECT ConstrainSelection(const RECT& pictureRect, bool ratioLock, int targetWidth
 
 namespace {
 
-struct DibDeleter {
-    void operator()(uint8_t* p) const { FreeDib(p); }
-};
-using OwnedDib = std::unique_ptr<uint8_t, DibDeleter>;
-
 // Replaces `image` by `next` when the step produced a picture.
-void TakeIfMade(OwnedDib& image, HDIB next) {
+void TakeIfMade(DibPtr& image, HDIB next) {
     if (next) image.reset(next);
 }
 
@@ -66,12 +61,9 @@ HDIB MakePhoneImage(const SourceLayout& layout, const OutputSettings& settings) 
 
     // Readers and paste hand over 24-bit pictures; anything else is widened
     // here so that the grey step and the reductions below apply.
-    OwnedDib widened;
-    if (DibBitCount(source) != 24) {
-        widened.reset(ConvertDibTo24(source));
-        if (!widened) return nullptr;
-        source = widened.get();
-    }
+    DibPtr widened;
+    source = As24(source, widened);
+    if (!source) return nullptr;
 
     RECT s = IntersectRect(sel, layout.pictureRect);
     if (IsRectEmpty(s)) return nullptr;
@@ -84,7 +76,7 @@ HDIB MakePhoneImage(const SourceLayout& layout, const OutputSettings& settings) 
     s = IntersectRect(s, RECT{0, 0, DibWidth(source), DibHeight(source)});
     if (IsRectEmpty(s)) return nullptr;
 
-    OwnedDib image(CreateDib(24, w, h));
+    DibPtr image(CreateDib(24, w, h));
     if (!image) return nullptr;
     ResampleDibWith(settings.resample, image.get(), 0, 0, -1, -1, source, s.left, s.top, s.right,
                     s.bottom);

@@ -156,7 +156,7 @@ void SelectFormat(OutputSettings& s, int index) {
     s.formatIndex = index;
     s.colorCount = int(item >> 16);
     // A PNG row leaves the quality of the last JPEG choice in place.
-    if ((item & OF_KIND_MASK) == OF_KIND_JPEG) {
+    if (IsJpegFormat(item)) {
         s.jpegQuality = int(item >> 16);
         s.colorCount = 0;
     }

@@ -24,6 +24,14 @@ constexpr uint16_t OF_KIND_MASK = 0x0F;
 constexpr uint16_t OF_GRAY = 0x10;
 constexpr uint16_t OF_WEBSAFE = 0x20;
 
+// Whether format flags (or a format's item word) name a PNG or a JPEG format.
+constexpr bool IsPngFormat(uint32_t flags) {
+    return (flags & OF_KIND_MASK) == OF_KIND_PNG;
+}
+constexpr bool IsJpegFormat(uint32_t flags) {
+    return (flags & OF_KIND_MASK) == OF_KIND_JPEG;
+}
+
 struct OutputFormat {
     const char* text;
     uint32_t itemData;
@@ -35,6 +43,9 @@ extern const int kOutputFormatCount; // 15
 constexpr int kDefaultProfileIndex = 0;
 constexpr int kDefaultFormatIndex = 3;
 constexpr int kDefaultCustomSize = 80;
+// Each side of a custom size, in pixels.
+constexpr int kMinCustomSize = 20;
+constexpr int kMaxCustomSize = 180;
 
 // "カスタムサイズ %dx%d"
 std::string CustomProfileText(int width, int height);

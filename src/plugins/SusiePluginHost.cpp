@@ -1,5 +1,7 @@
 #include "plugins/SusiePluginHost.h"
 
+#include "image/ReadPicture.h"
+
 #include <algorithm>
 #include <dirent.h>
 #include <strings.h>
@@ -104,6 +106,7 @@ const std::string& CSusiePluginHost::GetFilterString() {
 }
 
 int LoadPluginFolder(const std::string& folder) {
+    SetFallbackPictureReader(ReadPluginPicture);
     const int added = thePluginHost.LoadFolder(folder);
     if (thePluginHost.GetFormatCount() > 0) g_strPluginFilter = thePluginHost.GetFilterString();
     return added;

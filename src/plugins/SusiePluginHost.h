@@ -11,7 +11,8 @@
 // (LoadPluginFolder below does exactly that.) g_strPluginFilter then holds
 // entries "description (pattern)|pattern|" after a first entry that joins every
 // pattern; it ends with "|" so that the caller can append further entries.
-// Reading a picture goes through ReadPluginPicture (image/ReadPicture.h).
+// LoadPluginFolder also makes ReadPluginPicture the fallback reader of
+// ReadPictureFile (image/ReadPicture.h), for every extension it does not know.
 #pragma once
 
 #include "image/Dib.h"
@@ -68,10 +69,13 @@ extern CSusiePluginHost thePluginHost;
 extern std::string g_strPluginFilter;
 
 // Fills thePluginHost from `folder` and, when the plug-ins bring formats,
-// g_strPluginFilter. Returns the number of plug-ins added.
+// g_strPluginFilter, and registers ReadPluginPicture as the picture core's
+// fallback reader. Returns the number of plug-ins added.
 int LoadPluginFolder(const std::string& folder);
 
 // The plug-in branch of the picture reader, through a given host: the first
 // plug-in that accepts and decodes the file gives the picture (caller frees
 // it with FreeDib), or null.
 HDIB ReadPluginPicture(CSusiePluginHost& host, const char* path);
+// The same through thePluginHost.
+HDIB ReadPluginPicture(const char* path);

@@ -3,10 +3,10 @@
 #include "app/AboutDlg.h"
 #include "app/CommandTable.h"
 #include "app/DibClipboard.h"
-#include "app/FileFilters.h"
 #include "app/PluginGlue.h"
 #include "app/ShellOpen.h"
 #include "platform/Paths.h"
+#include "ui/FileFilters.h"
 
 #include <QAction>
 #include <QApplication>

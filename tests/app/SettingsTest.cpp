@@ -1,7 +1,7 @@
 #include "AppTestSupport.h"
 
-#include "app/AppSettings.h"
 #include "app/CommandTable.h"
+#include "ui/AppSettings.h"
 
 #include <QDir>
 

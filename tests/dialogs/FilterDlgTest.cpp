@@ -1,7 +1,6 @@
 #include "ModalScript.h"
 #include "app/dialogs/CFilterDlg.h"
 #include "app/dialogs/CReleaseSlider.h"
-#include "app/dialogs/FilterDialogFlag.h"
 #include "app/dialogs/RunBrightnessContrast.h"
 #include "image/PixelFilters.h"
 #include "image/TestDibs.h"

@@ -1,5 +1,5 @@
 #include "ModalScript.h"
-#include "app/dialogs/SavePhoneImageCommand.h"
+#include "app/SavePhoneImageCommand.h"
 #include "image/TestDibs.h"
 #include "phone/PhoneProfiles.h"
 

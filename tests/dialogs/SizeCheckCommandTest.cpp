@@ -1,8 +1,8 @@
-#include "app/dialogs/SizeCheckCommand.h"
+#include "app/SizeCheckCommand.h"
 #include "ModalScript.h"
 #include "image/TestDibs.h"
+#include "phone/PhoneImageFile.h"
 #include "phone/PhoneProfiles.h"
-#include "phone/SizeCheck.h"
 
 #include <gtest/gtest.h>
 

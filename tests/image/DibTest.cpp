@@ -1,4 +1,5 @@
 #include "image/Dib.h"
+#include "image/DibPtr.h"
 #include "platform/MemoryBlock.h"
 
 #include <gtest/gtest.h>
@@ -7,11 +8,6 @@
 #include <vector>
 
 namespace {
-
-struct DibDeleter {
-    void operator()(uint8_t* p) const { FreeDib(p); }
-};
-using DibPtr = std::unique_ptr<uint8_t, DibDeleter>;
 
 // A packed BITMAPINFO (header and table) for the DibFromPackedDib cases.
 std::vector<uint8_t> Info(int bits, int w, int h, std::vector<RGBQUAD> table,

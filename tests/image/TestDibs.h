@@ -5,6 +5,7 @@
 #include "image/DibPtr.h"
 
 #include <cstdint>
+#include <memory>
 
 // 24-bit pixel as 0xRRGGBB, top-down coordinates.
 inline uint32_t Px(HDIB d, int x, int y) {

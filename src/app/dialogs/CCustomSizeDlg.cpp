@@ -1,8 +1,8 @@
 #include "app/dialogs/CCustomSizeDlg.h"
-#include "app/dialogs/DialogParts.h"
+#include "ui/DialogParts.h"
 
-#include "app/dialogs/AppCaption.h"
 #include "app/dialogs/CUpDownCtrl.h"
+#include "ui/AppCaption.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -1,7 +1,9 @@
 // "カスタムサイズの定義": width and height of the custom phone profile, each a
-// whole number from 20 to 180. The opener sets the two fields, runs the
-// dialog and takes them back after OK; they change only when OK succeeds.
+// whole number in the custom range (kMinCustomSize..kMaxCustomSize). The opener sets the two
+// fields, runs the dialog and takes them back after OK; they change only when OK succeeds.
 #pragma once
+
+#include "phone/PhoneProfiles.h"
 
 #include <QDialog>
 
@@ -11,8 +13,8 @@ class CUpDownCtrl;
 class CCustomSizeDlg : public QDialog {
     Q_OBJECT
   public:
-    static constexpr unsigned int kMinSide = 20;
-    static constexpr unsigned int kMaxSide = 180;
+    static constexpr unsigned int kMinSide = kMinCustomSize;
+    static constexpr unsigned int kMaxSide = kMaxCustomSize;
 
     explicit CCustomSizeDlg(QWidget* parent = nullptr);
 

@@ -1,5 +1,5 @@
 #include "app/dialogs/CFilterDlg.h"
-#include "app/dialogs/DialogParts.h"
+#include "ui/DialogParts.h"
 
 #include "app/dialogs/CReleaseSlider.h"
 #include "image/FilterDib.h"
@@ -34,11 +34,6 @@ QLabel* MakeLabel(const char* id, const QString& text, QWidget* parent) {
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
 }
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 

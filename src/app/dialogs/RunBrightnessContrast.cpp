@@ -1,7 +1,8 @@
 #include "app/dialogs/RunBrightnessContrast.h"
 
 #include "app/dialogs/CFilterDlg.h"
-#include "app/dialogs/FilterDialogFlag.h"
+
+bool g_bFilterDialogOpen = false;
 
 bool RunBrightnessContrast(QWidget* parent, const FilterViewAccess& view) {
     HDIB unfiltered = view.sourcePicture();

@@ -1,9 +1,9 @@
-#include "app/dialogs/SavePhoneImageCommand.h"
+#include "app/SavePhoneImageCommand.h"
 
-#include "app/dialogs/AppCaption.h"
+#include "phone/PhoneImageFile.h"
 #include "phone/PhoneProfiles.h"
-#include "phone/SizeCheck.h"
 #include "platform/Paths.h"
+#include "ui/AppCaption.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -47,7 +47,7 @@ int SavePhoneImageAs(QWidget* parent, std::string* savePath, HDIB phoneImage, ui
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setNameFilters({kPngFilter, kJpegFilter, kAllFilter});
-    const QString first = (formatKind & OF_KIND_MASK) == OF_KIND_JPEG ? kJpegFilter : kPngFilter;
+    const QString first = IsJpegFormat(formatKind) ? kJpegFilter : kPngFilter;
     dlg.selectNameFilter(first);
     // Where the dialog supports it, it appends the extension itself, so its
     // own overwrite prompt sees the final name.

@@ -1,4 +1,5 @@
-// Writing the phone image by extension and the carriers' size-check message.
+// The phone image as a file: written by extension, written and measured for
+// the size check, and the carriers' size-check message.
 #pragma once
 
 #include "image/Dib.h"

@@ -1,14 +1,14 @@
-#include "app/dialogs/SizeCheckCommand.h"
+#include "app/SizeCheckCommand.h"
 
-#include "app/dialogs/AppCaption.h"
+#include "phone/PhoneImageFile.h"
 #include "phone/PhoneProfiles.h"
-#include "phone/SizeCheck.h"
+#include "ui/AppCaption.h"
 
 #include <QMessageBox>
 
 long CheckPhoneImageSize(QWidget* parent, const std::string& tempPath, HDIB phoneImage,
                          uint16_t formatFlags, int jpegQuality) {
-    const bool png = (formatFlags & OF_KIND_MASK) == OF_KIND_PNG;
+    const bool png = IsPngFormat(formatFlags);
     const long bytes = MeasurePhoneImage(tempPath, phoneImage, png, jpegQuality);
     QMessageBox box(QMessageBox::Information, AppCaption(),
                     QString::fromStdString(SizeCheckMessage(bytes, png)), QMessageBox::Ok, parent);

@@ -1,9 +1,17 @@
-#include "app/dialogs/DialogParts.h"
+#include "ui/DialogParts.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
+
+WaitCursor::WaitCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+WaitCursor::~WaitCursor() {
+    QApplication::restoreOverrideCursor();
+}
 
 QFrame* MakeSeparatorLine(QWidget* parent) {
     auto* line = new QFrame(parent);

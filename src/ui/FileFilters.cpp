@@ -1,4 +1,4 @@
-#include "app/FileFilters.h"
+#include "ui/FileFilters.h"
 
 std::string OpenFilterText(const std::string& pluginFilter) {
     return "対応画像ファイル (*.jpg;*.png;*.bmp)|*.jpg;*.jpeg;*.png;*.bmp|"

@@ -1,10 +1,20 @@
-// Pieces every small dialog of the application is built from.
+// Pieces the application's dialogs are built from.
 #pragma once
 
 class QDialog;
 class QFrame;
 class QHBoxLayout;
 class QWidget;
+
+// The wait cursor for as long as the object lives; message boxes shown
+// meanwhile still show the normal one.
+class WaitCursor {
+  public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
 // A sunken horizontal rule between a dialog's fields and its buttons.
 QFrame* MakeSeparatorLine(QWidget* parent);

@@ -1,4 +1,4 @@
-#include "app/AppSettings.h"
+#include "ui/AppSettings.h"
 
 #include <QSettings>
 #include <QString>

@@ -1,5 +1,6 @@
-#include "phone/SizeCheck.h"
+#include "phone/PhoneImageFile.h"
 
+#include "image/DibPtr.h"
 #include "image/WritePicture.h"
 #include "platform/Paths.h"
 
@@ -15,11 +16,9 @@ constexpr long kEzwebLimit = 7000; // bytes, PNG only
 // than handed over as bytes of the wrong depth.
 int WriteJpegAnyDepth(const char* path, HDIB image, int quality) {
     if (!image) return 0;
-    if (DibBitCount(image) == 24) return WriteJpegFile(path, image, quality);
-    HDIB wide = ConvertDibTo24(image);
-    int ok = WriteJpegFile(path, wide, quality);
-    FreeDib(wide);
-    return ok;
+    DibPtr wide;
+    const HDIB rows = As24(image, wide);
+    return rows ? WriteJpegFile(path, rows, quality) : 0;
 }
 
 std::string Format(const char* pattern, long bytes) {

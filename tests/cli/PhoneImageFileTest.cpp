@@ -1,4 +1,4 @@
-#include "phone/SizeCheck.h"
+#include "phone/PhoneImageFile.h"
 #include "PictureFiles.h"
 #include "TestDibs.h"
 #include "image/ReadPicture.h"

@@ -1,0 +1,21 @@
+// Screen capture: opening the frame and taking its picture.
+#include "app/MainFrame.h"
+#include "app/SourceView.h"
+#include "app/dialogs/RunBrightnessContrast.h"
+#include "capture/CScreenCapture.h"
+#include "capture/CaptureCommands.h"
+
+void CMainFrame::OnCapture() {
+    OpenScreenCapture(this);
+}
+
+void CMainFrame::OnCaptureDone() {
+    HDIB picture = HandleCaptureDone(g_bFilterDialogOpen != 0, g_pScreenCapture);
+    if (!picture) return;
+    m_pView->SetPicture(picture);
+    RestoreMinimizedWindow(this);
+}
+
+void CMainFrame::CloseCaptureFrame() {
+    CloseScreenCapture();
+}

@@ -1,3 +1,0 @@
-#include "app/dialogs/FilterDialogFlag.h"
-
-bool g_bFilterDialogOpen = false;

@@ -34,14 +34,10 @@ QImage DibToImage(HDIB dib) {
 
 QImage MakeDisplayImage(HDIB dib, int width, int height) {
     if (!dib || width <= 0 || height <= 0) return QImage();
-    OwnedDib wide;
-    HDIB src = dib;
-    if (DibBitCount(dib) != 24) {
-        wide.reset(ConvertDibTo24(dib));
-        if (!wide) return QImage();
-        src = wide.get();
-    }
-    OwnedDib shown(CreateDib(24, width, height));
+    DibPtr wide;
+    const HDIB src = As24(dib, wide);
+    if (!src) return QImage();
+    DibPtr shown(CreateDib(24, width, height));
     if (!shown) return QImage();
     SmoothResampleDib(shown.get(), 0, 0, -1, -1, src, 0, 0, -1, -1);
     return DibToImage(shown.get());

@@ -1,5 +1,6 @@
 #include "phone/PhoneConversion.h"
 
+#include "image/DibPtr.h"
 #include "image/FilterDib.h"
 #include "image/FitRectToAspect.h"
 #include "image/PixelFilters.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 RECT RectFromCorners(int x0, int y0, int x1, int y1) {
     return RECT{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
@@ -28,21 +28,8 @@ RECT ConstrainSelection(const RECT& pictureRect, bool ratioLock, int targetWidth
     return RECT{f.left + dx, f.top + dy, f.right + dx, f.bottom + dy};
 }
 
-namespace {
-
-struct DibDeleter {
-    void operator()(uint8_t* p) const { FreeDib(p); }
-};
-using OwnedDib = std::unique_ptr<uint8_t, DibDeleter>;
-
-// Replaces `image` by `next` when the step produced a picture.
-void TakeIfMade(OwnedDib& image, HDIB next) {
-    if (next) image.reset(next);
-}
-
-} // namespace
-
-HDIB MakePhoneImage(const SourceLayout& layout, const OutputSettings& settings) {
+HDIB MakeBaseImage(const SourceLayout& layout, const OutputSettings& settings,
+                   const BaseStageOptions&) {
     HDIB source = layout.source;
     if (!source) return nullptr;
     const RECT& sel = layout.selection;
@@ -66,7 +53,7 @@ HDIB MakePhoneImage(const SourceLayout& layout, const OutputSettings& settings) 
 
     // Readers and paste hand over 24-bit pictures; anything else is widened
     // here so that the grey step and the reductions below apply.
-    OwnedDib widened;
+    DibPtr widened;
     if (DibBitCount(source) != 24) {
         widened.reset(ConvertDibTo24(source));
         if (!widened) return nullptr;
@@ -84,20 +71,38 @@ HDIB MakePhoneImage(const SourceLayout& layout, const OutputSettings& settings) 
     s = IntersectRect(s, RECT{0, 0, DibWidth(source), DibHeight(source)});
     if (IsRectEmpty(s)) return nullptr;
 
-    OwnedDib image(CreateDib(24, w, h));
+    DibPtr image(CreateDib(24, w, h));
     if (!image) return nullptr;
     ResampleDib(image.get(), 0, 0, -1, -1, source, s.left, s.top, s.right, s.bottom);
 
-    if (settings.formatFlags & OF_GRAY)
-        TakeIfMade(image, FilterDib(image.get(), nullptr, GreyPixel, 0));
-
-    // The reductions work in the 24-bit picture they are given; it is dropped
-    // once the palette picture exists, and kept when none could be made.
-    if (settings.formatFlags & OF_WEBSAFE)
-        TakeIfMade(image, ReduceDibWebSafe(image.get()));
-    else if (settings.colorCount > 16)
-        TakeIfMade(image, ReduceDibColors256(image.get(), settings.colorCount));
-    else if (settings.colorCount >= 1)
-        TakeIfMade(image, ReduceDibColors16(image.get(), settings.colorCount));
+    if (settings.formatFlags & OF_GRAY) {
+        if (HDIB grey = FilterDib(image.get(), nullptr, GreyPixel, 0)) image.reset(grey);
+    }
     return image.release();
+}
+
+HDIB ReduceBaseImage(HDIB base, const OutputSettings& settings) {
+    if (!base) return nullptr;
+    // The reductions use the picture they are given as their working buffer;
+    // they get a copy so the base stays as it is for the next reduction.
+    DibPtr work(CopyDib(base));
+    if (!work || DibBitCount(base) != 24) return work.release();
+    HDIB reduced = nullptr;
+    if (settings.formatFlags & OF_WEBSAFE)
+        reduced = ReduceDibWebSafe(work.get());
+    else if (settings.colorCount > 16)
+        reduced = ReduceDibColors256(work.get(), settings.colorCount);
+    else if (settings.colorCount >= 1)
+        reduced = ReduceDibColors16(work.get(), settings.colorCount);
+    if (reduced) return reduced;
+    // No reduction ran, or it made nothing: a fresh copy, as diffusion may
+    // have touched the working one.
+    if (settings.formatFlags & OF_WEBSAFE || settings.colorCount >= 1) work.reset(CopyDib(base));
+    return work.release();
+}
+
+HDIB MakePhoneImage(const SourceLayout& layout, const OutputSettings& settings) {
+    DibPtr base(MakeBaseImage(layout, settings));
+    if (!base) return nullptr;
+    return ReduceBaseImage(base.get(), settings);
 }

@@ -139,7 +139,7 @@ void CMainFrame::CreateMenus() {
     add(rotate, {32775, 32776, 0, 32777, 32778});
     add(edit, {32786, 0, 32790, 32791});
     QMenu* extend = menuBar()->addMenu(QStringLiteral("機能拡張"));
-    add(extend, {32783, 32784});
+    add(extend, {32783, 32784, 0, 32800, 32801});
     QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     add(view, {59392, 59393});
     QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
@@ -203,7 +203,7 @@ void CMainFrame::CreateDockBar() {
 }
 
 bool CMainFrame::OnCmdMsg(int id) {
-    bool handled = m_pView && m_pView->OnCmdMsg(id);
+    bool handled = (m_pView && m_pView->OnCmdMsg(id)) || (m_pPanel && m_pPanel->OnCmdMsg(id));
     if (!handled) {
         const CommandInfo* c = FindCommand(id);
         if (c && c->handler && IsCommandEnabled(id)) {
@@ -217,7 +217,8 @@ bool CMainFrame::OnCmdMsg(int id) {
 
 bool CMainFrame::IsCommandEnabled(int id, bool* checked) const {
     bool enabled = true, check = false;
-    if (m_pView && m_pView->OnUpdateCmdUI(id, &enabled, &check)) {
+    if ((m_pView && m_pView->OnUpdateCmdUI(id, &enabled, &check)) ||
+        (m_pPanel && m_pPanel->OnUpdateCmdUI(id, &enabled, &check))) {
         if (checked) *checked = check;
         return enabled;
     }

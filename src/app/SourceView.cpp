@@ -6,6 +6,7 @@
 #include "image/FitRectToAspect.h"
 #include "image/ReadPicture.h"
 #include "phone/PhoneConversion.h"
+#include "phone/ReduceStage.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -156,11 +157,15 @@ void CSourceView::MakePhoneImage() {
     // Nothing to build (an empty selection after a click, a strip that would
     // shrink to nothing): the previous phone image stays rather than vanishing
     // under the user.
-    HDIB phone = ::MakePhoneImage(layout, g_pOutputPanel->Settings());
-    if (!phone) return;
+    const OutputSettings& settings = g_pOutputPanel->Settings();
+    DibPtr base(MakeBaseImage(layout, settings));
+    if (!base) return;
+    PhoneImageResult result =
+        ReduceAndEncode(base.get(), settings, g_pOutputPanel->ReduceOptions());
+    if (!result.image) return;
     FreePhoneImage();
-    m_hPhone = phone;
-    g_pOutputPanel->SetPhoneImage(m_hPhone);
+    m_hPhone = result.image.release();
+    g_pOutputPanel->SetPhoneImage(m_hPhone, result.jpegQuality, PhoneImageReadout(result));
 }
 
 bool CSourceView::OnCmdMsg(int id) {

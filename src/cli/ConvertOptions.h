@@ -1,6 +1,7 @@
 // The command line of qmaru-convert, parsed into plain values.
 #pragma once
 
+#include "phone/ReduceStage.h"
 #include "platform/WinTypes.h"
 
 #include <string>
@@ -20,6 +21,9 @@ struct ConvertOptions {
     int brightness = 0;
     int contrast = 0;
     bool check = false;
+    Quantizer quantizer = Quantizer::MedianCut;
+    bool fit = false;
+    long fitBytes = 0; // 0: the limit of the profile's carrier
     bool listProfiles = false;
     bool listFormats = false;
     bool help = false;

@@ -2,14 +2,9 @@
 #pragma once
 
 #include "image/Dib.h"
+#include "image/DibPtr.h"
 
 #include <cstdint>
-#include <memory>
-
-struct DibDeleter {
-    void operator()(uint8_t* p) const { FreeDib(p); }
-};
-using DibPtr = std::unique_ptr<uint8_t, DibDeleter>;
 
 // 24-bit pixel as 0xRRGGBB, top-down coordinates.
 inline uint32_t Px(HDIB d, int x, int y) {

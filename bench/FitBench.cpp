@@ -101,14 +101,15 @@ void BM_Fit(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Fit)
+    ->MeasureProcessCPUTime()
     ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5, 6}})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// One rebuild's second stage with the default format ("PNG 最適化 12色") and
-// a JPEG one: reduction, encoding and the readout text.
-void BM_Readout(benchmark::State& state) {
+// One rebuild's second stage without fitting, with the default format ("PNG
+// 最適化 12色"), 256 colours and a JPEG one: reduction, encoding, readout text.
+void BM_ReduceStage(benchmark::State& state) {
     const auto& bases = Bases();
     if (bases.empty() || !bases[0]) {
         state.SkipWithError("no picture");
@@ -122,9 +123,36 @@ void BM_Readout(benchmark::State& state) {
         benchmark::DoNotOptimize(text);
     }
 }
+BENCHMARK(BM_ReduceStage)
+    ->Arg(3)
+    ->Arg(8)
+    ->Arg(13)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// What the live readout adds to a rebuild: encoding the phone image in its
+// format and the line's text.
+void BM_Readout(benchmark::State& state) {
+    const auto& bases = Bases();
+    if (bases.empty() || !bases[0]) {
+        state.SkipWithError("no picture");
+        return;
+    }
+    const OutputSettings s = Settings(int(state.range(0)));
+    const PhoneImageResult reduced = ReduceAndEncode(bases[0].get(), s, {});
+    state.SetLabel(kOutputFormats[state.range(0)].text);
+    std::vector<uint8_t> bytes;
+    for (auto _ : state) {
+        EncodePhoneImage(reduced.image.get(), reduced.png, reduced.jpegQuality, &bytes);
+        std::string text = SizeReadout(long(bytes.size()), reduced.png);
+        benchmark::DoNotOptimize(text);
+    }
+}
 BENCHMARK(BM_Readout)
     ->Arg(3)
     ->Arg(8)
+    ->Arg(10)
     ->Arg(13)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
@@ -167,8 +195,17 @@ Figures BestListFormat(const std::string& path, const BlurredPicture& reference)
         const OutputSettings s = Settings(f);
         PhoneImageResult r = ReduceAndEncode(base.get(), s, {});
         if (!r.image || r.bytes <= 0 || r.bytes > kLimit) continue;
+        // A JPEG entry is judged by what its file decodes to.
+        DibPtr shown;
+        if (!r.png) {
+            const std::string temp = "/tmp/qmaru-fit-a.jpg";
+            if (!WritePhoneImage(temp, r.image.get(), r.jpegQuality)) continue;
+            shown.reset(ReadPictureFile(temp.c_str()));
+            std::remove(temp.c_str());
+            if (!shown) continue;
+        }
         BlurredPicture look;
-        BlurPicture(r.image.get(), &look);
+        BlurPicture(shown ? shown.get() : r.image.get(), &look);
         const double psnr = BlurredPsnr(reference, look);
         if (psnr > best.psnr) best = Figures{psnr, r.bytes, f};
     }

@@ -25,4 +25,4 @@ pictures+=("$PWD/$work/rose.jpg")
     -resize 480x640! -quality 92 "$work/sample-crop.jpg"
 pictures+=("$PWD/$work/sample-crop.jpg")
 QMARU_FIT_PICTURES="$(IFS=:; echo "${pictures[*]}")" \
-  "$bench" --benchmark_filter='BM_Fit|BM_Readout' "${@:2}"
+  "$bench" --benchmark_filter='BM_Fit|BM_Readout|BM_ReduceStage' "${@:2}"

@@ -1,5 +1,6 @@
 #include "image/ReduceDibColorsIq.h"
 
+#include "image/DibPtr.h"
 #include "image/MedianCutQuantizer.h"
 #include "image/PaletteDib.h"
 
@@ -24,15 +25,23 @@ struct ResultDeleter {
 } // namespace
 
 HDIB ReduceDibColorsIq(HDIB dib, int n, bool dither) {
-    if (!dib || DibBitCount(dib) != 24) return nullptr;
+    HDIB out = nullptr;
+    ReduceDibColorsIqBoth(dib, n, dither ? nullptr : &out, dither ? &out : nullptr);
+    return out;
+}
+
+bool ReduceDibColorsIqBoth(HDIB dib, int n, HDIB* plain, HDIB* dithered) {
+    if (plain) *plain = nullptr;
+    if (dithered) *dithered = nullptr;
+    if (!dib || DibBitCount(dib) != 24) return false;
     const int w = DibWidth(dib), h = DibHeight(dib);
-    if (w <= 0 || h <= 0) return nullptr;
+    if (w <= 0 || h <= 0) return false;
     std::vector<uint8_t> rgba, indices;
     try {
         rgba.resize(size_t(w) * size_t(h) * 4);
         indices.resize(size_t(w) * size_t(h));
     } catch (const std::bad_alloc&) {
-        return nullptr;
+        return false;
     }
     for (int y = 0; y < h; ++y) {
         const uint8_t* p = DibPixelPtrTopDown(dib, 0, y);
@@ -42,23 +51,35 @@ HDIB ReduceDibColorsIq(HDIB dib, int n, bool dither) {
     }
 
     std::unique_ptr<liq_attr, AttrDeleter> attr(liq_attr_create());
-    if (!attr || liq_set_max_colors(attr.get(), std::clamp(n, 2, 256)) != LIQ_OK) return nullptr;
+    if (!attr || liq_set_max_colors(attr.get(), std::clamp(n, 2, 256)) != LIQ_OK ||
+        liq_set_speed(attr.get(), kIqSpeed) != LIQ_OK)
+        return false;
     std::unique_ptr<liq_image, ImageDeleter> image(
         liq_image_create_rgba(attr.get(), rgba.data(), w, h, 0));
-    if (!image) return nullptr;
+    if (!image) return false;
     liq_result* raw = nullptr;
-    if (liq_image_quantize(image.get(), attr.get(), &raw) != LIQ_OK || !raw) return nullptr;
+    if (liq_image_quantize(image.get(), attr.get(), &raw) != LIQ_OK || !raw) return false;
     std::unique_ptr<liq_result, ResultDeleter> result(raw);
-    liq_set_dithering_level(result.get(), dither ? 1.0f : 0.0f);
-    if (liq_write_remapped_image(result.get(), image.get(), indices.data(), indices.size()) !=
-        LIQ_OK)
-        return nullptr;
-    const liq_palette* pal = liq_get_palette(result.get());
-    if (!pal || pal->count < 1 || pal->count > 256) return nullptr;
-    RGBQUAD palette[256]{};
-    for (unsigned i = 0; i < pal->count; ++i)
-        palette[i] = RGBQUAD{pal->entries[i].b, pal->entries[i].g, pal->entries[i].r, 0};
-    return MakePaletteDib(w, h, palette, int(pal->count), indices.data());
+
+    DibPtr made[2];
+    for (int k = 0; k < 2; ++k) {
+        if (!(k ? dithered : plain)) continue;
+        liq_set_dithering_level(result.get(), k ? 1.0f : 0.0f);
+        if (liq_write_remapped_image(result.get(), image.get(), indices.data(), indices.size()) !=
+            LIQ_OK)
+            return false;
+        // The palette is final only once an image has been remapped.
+        const liq_palette* pal = liq_get_palette(result.get());
+        if (!pal || pal->count < 1 || pal->count > 256) return false;
+        RGBQUAD palette[256]{};
+        for (unsigned i = 0; i < pal->count; ++i)
+            palette[i] = RGBQUAD{pal->entries[i].b, pal->entries[i].g, pal->entries[i].r, 0};
+        made[k].reset(MakePaletteDib(w, h, palette, int(pal->count), indices.data()));
+        if (!made[k]) return false;
+    }
+    if (plain) *plain = made[0].release();
+    if (dithered) *dithered = made[1].release();
+    return true;
 }
 
 HDIB ReduceDibColorsNearest(HDIB dib, int n) {

@@ -12,6 +12,16 @@
 // the library or memory fails.
 HDIB ReduceDibColorsIq(HDIB dib, int n, bool dither);
 
+// Both mappings of one palette: the plain one into *plain and the dithered
+// one into *dithered, each only when its pointer is given. False, with
+// nothing made, on the failures above.
+bool ReduceDibColorsIqBoth(HDIB dib, int n, HDIB* plain, HDIB* dithered);
+
+// The library's speed (1 thorough .. 10 fast) used above: the fastest whose
+// palettes measured as good as pngquant's default at the sizes of a phone
+// image, so fitting's many tries stay quick.
+constexpr int kIqSpeed = 6;
+
 // The median cut's palette, each pixel mapped to its box without error
 // diffusion; otherwise as ReduceDibColorsIq. The picture is only read.
 HDIB ReduceDibColorsNearest(HDIB dib, int n);

@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 namespace {
@@ -36,92 +37,127 @@ void MakePaletteGrey(HDIB dib) {
     }
 }
 
-struct Candidate {
-    DibPtr image;
-    long bytes = LONG_MAX; // LONG_MAX: nothing could be made or encoded
-    int value = 0;         // colour count or JPEG quality
-    bool dither = false;
-};
+constexpr long kNoSize = LONG_MAX; // nothing could be made or encoded
 
-// The largest value in [lo, hi] whose candidate fits `limit`, found by halving:
+// The largest value in [lo, hi] whose size fits `limit`, found by halving:
 // the result fits and the next value up does not (or it is `hi`). When even
-// `lo` does not fit, its candidate comes back with fits = false.
-template <class Make> Candidate LargestFitting(int lo, int hi, long limit, Make make, bool* fits) {
-    Candidate top = make(hi);
-    if (top.bytes <= limit) {
-        *fits = true;
-        return top;
+// `lo` does not fit, `lo` comes back with *fits = false. `size` gives the
+// encoded size of a value's candidate.
+template <class Size> int LargestFitting(int lo, int hi, long limit, Size size, bool* fits) {
+    *fits = true;
+    if (size(hi) <= limit) return hi;
+    if (size(lo) > limit) {
+        *fits = false;
+        return lo;
     }
-    Candidate low = make(lo);
-    *fits = low.bytes <= limit;
-    if (!*fits) return low;
     // Invariant: lo fits, hi does not.
     while (hi - lo > 1) {
         const int mid = lo + (hi - lo) / 2;
-        Candidate c = make(mid);
-        if (c.bytes <= limit) {
-            low = std::move(c);
-            lo = mid;
+        (size(mid) <= limit ? lo : hi) = mid;
+    }
+    return lo;
+}
+
+// Palette candidates by colour count and diffusion, made once each. The
+// libimagequant palette is the same with and without its dithering, so both
+// mappings come from one quantization; halving from the same ends, the two
+// searches share their first tries.
+class CandidateCache {
+  public:
+    CandidateCache(HDIB base, Quantizer quantizer, bool grey)
+        : m_base(base), m_quantizer(quantizer), m_grey(grey) {}
+
+    long Size(int n, bool dither) {
+        if (!m_entries[Key(n, dither)].made) Make(n, dither);
+        return m_entries[Key(n, dither)].bytes;
+    }
+    DibPtr Take(int n, bool dither) { return std::move(m_entries[Key(n, dither)].image); }
+    void Put(int n, bool dither, DibPtr image) {
+        m_entries[Key(n, dither)].image = std::move(image);
+    }
+
+  private:
+    struct Entry {
+        bool made = false;
+        DibPtr image;
+        long bytes = kNoSize;
+    };
+    static int Key(int n, bool dither) { return n * 2 + (dither ? 1 : 0); }
+
+    void Store(int n, bool dither, HDIB image) {
+        Entry& e = m_entries[Key(n, dither)];
+        e.made = true;
+        if (image && m_grey) MakePaletteGrey(image);
+        e.image.reset(image);
+        const long bytes = image ? EncodedSize(image, true, 0) : 0;
+        e.bytes = bytes > 0 ? bytes : kNoSize;
+    }
+    void Make(int n, bool dither) {
+        if (m_quantizer == Quantizer::ImageQuant) {
+            HDIB plain = nullptr, dithered = nullptr;
+            ReduceDibColorsIqBoth(m_base, n, &plain, &dithered);
+            Store(n, false, plain);
+            Store(n, true, dithered);
         } else {
-            hi = mid;
+            Store(n, dither, ReducePaletteCandidate(m_base, n, dither, m_quantizer, false));
         }
     }
-    return low;
-}
+
+    HDIB m_base;
+    Quantizer m_quantizer;
+    bool m_grey;
+    std::map<int, Entry> m_entries;
+};
 
 void FitPalette(HDIB base, const OutputSettings& settings, const ReduceStageOptions& options,
                 PhoneImageResult* r) {
-    const bool grey = settings.formatFlags & OF_GRAY;
+    CandidateCache cache(base, options.quantizer, settings.formatFlags & OF_GRAY);
     BlurredPicture reference;
     BlurPicture(base, &reference);
-    Candidate best, smallest;
+    int bestN = 0, smallestN = 0;
+    bool bestDither = false, smallestDither = false;
     double bestPsnr = -1;
-    bool anyFits = false;
+    long smallestBytes = kNoSize;
     for (bool dither : {false, true}) {
-        auto make = [&](int n) {
-            Candidate c;
-            c.image.reset(ReducePaletteCandidate(base, n, dither, options.quantizer, grey));
-            const long bytes = c.image ? EncodedSize(c.image.get(), true, 0) : 0;
-            if (bytes > 0) c.bytes = bytes;
-            c.value = n, c.dither = dither;
-            return c;
-        };
         bool fits = false;
-        Candidate c = LargestFitting(2, ColorCap(settings), r->limit, make, &fits);
-        if (!c.image) continue;
+        const int n = LargestFitting(
+            2, ColorCap(settings), r->limit, [&](int k) { return cache.Size(k, dither); }, &fits);
+        const long bytes = cache.Size(n, dither);
+        if (bytes == kNoSize) continue;
         if (!fits) {
-            if (!smallest.image || c.bytes < smallest.bytes) smallest = std::move(c);
+            if (bytes < smallestBytes)
+                smallestBytes = bytes, smallestN = n, smallestDither = dither;
             continue;
         }
-        BlurredPicture look;
-        const double psnr = BlurPicture(c.image.get(), &look) ? BlurredPsnr(reference, look) : 0;
-        if (!anyFits || psnr > bestPsnr) {
-            best = std::move(c);
-            bestPsnr = psnr;
-        }
-        anyFits = true;
+        DibPtr look = cache.Take(n, dither);
+        BlurredPicture blurred;
+        const double psnr = BlurPicture(look.get(), &blurred) ? BlurredPsnr(reference, blurred) : 0;
+        if (psnr > bestPsnr) bestPsnr = psnr, bestN = n, bestDither = dither;
+        cache.Put(n, dither, std::move(look)); // back for the choice below
     }
-    Candidate& chosen = anyFits ? best : smallest;
-    r->fits = anyFits;
-    r->requestedColors = chosen.value;
-    r->dithered = chosen.dither;
-    r->bytes = chosen.bytes == LONG_MAX ? 0 : chosen.bytes;
-    r->image = std::move(chosen.image);
+    r->fits = bestN > 0;
+    r->requestedColors = r->fits ? bestN : smallestN;
+    r->dithered = r->fits ? bestDither : smallestDither;
+    if (r->requestedColors == 0) return; // nothing could be made at all
+    r->bytes = cache.Size(r->requestedColors, r->dithered);
+    r->image = cache.Take(r->requestedColors, r->dithered);
 }
 
 void FitJpeg(HDIB base, PhoneImageResult* r) {
-    auto make = [&](int quality) {
-        Candidate c;
-        const long bytes = EncodedSize(base, false, quality);
-        if (bytes > 0) c.bytes = bytes;
-        c.value = quality;
-        return c;
+    std::map<int, long> sizes;
+    auto size = [&](int quality) {
+        auto [it, added] = sizes.try_emplace(quality, kNoSize);
+        if (added) {
+            const long bytes = EncodedSize(base, false, quality);
+            if (bytes > 0) it->second = bytes;
+        }
+        return it->second;
     };
     bool fits = false;
-    const Candidate c = LargestFitting(1, 100, r->limit, make, &fits);
+    r->jpegQuality = LargestFitting(1, 100, r->limit, size, &fits);
     r->fits = fits;
-    r->jpegQuality = c.value;
-    r->bytes = c.bytes == LONG_MAX ? 0 : c.bytes;
+    const long bytes = size(r->jpegQuality);
+    r->bytes = bytes == kNoSize ? 0 : bytes;
     r->image.reset(CopyDib(base));
 }
 

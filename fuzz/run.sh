@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang's libFuzzer under AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs each for SECONDS (default 30), starting
-# from its seed corpus. Exits non-zero when any target finds a fault; the
-# input that caused it is left as fuzz/crash-TARGET-*.
+# Builds the fuzz targets (CMake option QMARU_FUZZ) with clang's libFuzzer
+# under AddressSanitizer and UndefinedBehaviorSanitizer and runs each for
+# SECONDS (default 30), starting from its seed corpus. Exits non-zero when any
+# target finds a fault; the input that caused it is saved in
+# fuzz/crashes/TARGET/, where ctest replays it from then on.
 #   fuzz/run.sh [SECONDS] [TARGET...]   targets: bmp png jpeg packed_dib
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -12,39 +13,21 @@ targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(bmp png jpeg packed_dib)
 
 out=build-fuzz
-mkdir -p "$out/obj"
-san="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-flags="-std=c++20 -g -O1 -Isrc $san"
-
-# The picture core without the plug-in branch: only what the targets reach is
-# linked from the archive.
-objs=()
-for src in src/image/*.cpp src/platform/*.cpp; do
-  obj="$out/obj/$(echo "$src" | tr / _).o"
-  if [ ! -e "$obj" ] || [ "$src" -nt "$obj" ] || [ fuzz/run.sh -nt "$obj" ]; then
-    clang++ $flags -fsanitize=fuzzer-no-link -c "$src" -o "$obj" || exit 1
-  fi
-  objs+=("$obj")
-done
-rm -f "$out/libfuzzcore.a"
-ar rcs "$out/libfuzzcore.a" "${objs[@]}" || exit 1
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
+    -DQMARU_FUZZ=ON -DQMARU_SANITIZE=ON -DQMARU_GUI=OFF -DQMARU_TESTS=OFF >/dev/null || exit 1
+cmake --build "$out" -j "$(nproc)" --target "${targets[@]/#/fuzz_}" || exit 1
 
 status=0
 for t in "${targets[@]}"; do
-  case "$t" in
-    bmp) src=fuzz/FuzzBmp.cpp ;;
-    png) src=fuzz/FuzzPng.cpp ;;
-    jpeg) src=fuzz/FuzzJpeg.cpp ;;
-    packed_dib) src=fuzz/FuzzPackedDib.cpp ;;
-    *) echo "unknown target: $t" >&2; exit 2 ;;
-  esac
-  clang++ $flags -fsanitize=fuzzer "$src" "$out/libfuzzcore.a" -lpng -ljpeg -o "$out/fuzz_$t" || exit 1
   work="fuzz/corpus-run/$t"
-  mkdir -p "$work"
+  mkdir -p "$work" "fuzz/crashes/$t"
   echo "== $t: ${seconds}s =="
   ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
-  "$out/fuzz_$t" "$work" "fuzz/corpus/$t" -max_total_time="$seconds" -timeout=30 \
-      -rss_limit_mb=2560 -artifact_prefix="fuzz/crash-$t-" -print_final_stats=1 \
+  "$out/bin/fuzz_$t" "$work" "fuzz/corpus/$t" -max_total_time="$seconds" -timeout=30 \
+      -rss_limit_mb=2560 -artifact_prefix="fuzz/crashes/$t/" -print_final_stats=1 \
       >"$out/fuzz_$t.log" 2>&1
   rc=$?
   grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb|Done [0-9]+ runs" "$out/fuzz_$t.log" | sed 's/^/  /'

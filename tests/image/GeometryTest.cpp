@@ -102,6 +102,34 @@ TEST(RotateDib, TurningFourTimesIsIdentity) {
               0);
 }
 
+// Turns work in 64-pixel tiles; a picture wider and taller than two tiles
+// and a multiple of neither puts pixels on every kind of tile edge.
+TEST(RotateDib, TurnsAcrossTileEdges) {
+    const int w = 150, h = 70;
+    DibPtr p(CoordinateDib(w, h));
+    const struct {
+        int code;
+        int (*sx)(int x, int y, int w, int h);
+        int (*sy)(int x, int y, int w, int h);
+    } cases[] = {
+        {ROTATE_CW90, [](int, int y, int, int) { return y; },
+         [](int x, int, int, int h) { return h - 1 - x; }},
+        {ROTATE_CCW90, [](int, int y, int w, int) { return w - 1 - y; },
+         [](int x, int, int, int) { return x; }},
+    };
+    for (auto& c : cases) {
+        DibPtr r(RotateDib(c.code, p.get()));
+        ASSERT_TRUE(r) << c.code;
+        ASSERT_EQ(DibWidth(r.get()), h);
+        ASSERT_EQ(DibHeight(r.get()), w);
+        int wrong = 0;
+        for (int y = 0; y < w; ++y)
+            for (int x = 0; x < h; ++x)
+                wrong += Px(r.get(), x, y) != Px(p.get(), c.sx(x, y, w, h), c.sy(x, y, w, h));
+        EXPECT_EQ(wrong, 0) << c.code;
+    }
+}
+
 TEST(FitRectToAspect, Examples) {
     struct {
         RECT box;

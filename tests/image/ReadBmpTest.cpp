@@ -229,7 +229,10 @@ TEST(ReadBmp, HostileHeadersGiveNull) {
         {"bit count 3", patched(28, {3, 0})},
         {"JPEG compression", patched(30, {4, 0, 0, 0})},
         {"RLE8 on 24 bits", patched(28, {24, 0, 1, 0, 0, 0})},
-        {"300 colours for 8 bits", patched(46, {0x2C, 0x01, 0, 0})},
+        // The file truly carries all 300 entries, so only the depth's limit
+        // stands between them and a 256-entry table.
+        {"300 colours for 8 bits",
+         MakeBmp({"8-bit", 8}, PixelRows({"8-bit", 8}), std::vector<uint32_t>(300, 0x123456))},
         {"colour table past the end", patched(46, {0xF0, 0, 0, 0})},
         {"pixel offset past the end", patched(10, {0, 0, 1, 0})},
         {"header size 20", patched(14, {20, 0, 0, 0})},

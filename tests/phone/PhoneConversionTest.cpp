@@ -96,23 +96,25 @@ TEST(MakePhoneImage, OutputSize) {
     EXPECT_EQ(MakePhoneImage(none, Target(96, 130)), nullptr);
 }
 
-// Picture rectangle (60, 10, 260, 160) at scale 0.5 and selection
-// (61, 11, 161, 111) read the source rectangle (2, 2, 202, 202); an output of
-// 200 × 200 then copies it pixel for pixel.
-TEST(MakePhoneImage, SourceRectangleRoundsHalfUp) {
+// At scale 0.75 every window pixel is 4/3 of a picture pixel, so the
+// selection (2, 1, 152, 151) maps to (2.67, 1.33, 202.67, 201.33): the
+// nearest whole pixels are (3, 1, 203, 201), and an output of 200 × 200 then
+// copies that rectangle pixel for pixel. Truncating instead would start one
+// column early.
+TEST(MakePhoneImage, SourceRectangleRoundsToNearest) {
     DibPtr src(PositionDib(400, 300));
     SourceLayout layout;
     layout.source = src.get();
-    layout.pictureRect = RECT{60, 10, 260, 160};
-    layout.displayScale = 0.5;
-    layout.selection = RECT{61, 11, 161, 111};
+    layout.pictureRect = RECT{0, 0, 300, 225};
+    layout.displayScale = 0.75;
+    layout.selection = RECT{2, 1, 152, 151};
     DibPtr out(MakePhoneImage(layout, Target(200, 200)));
     ASSERT_TRUE(out);
     ASSERT_EQ(DibWidth(out.get()), 200);
     ASSERT_EQ(DibHeight(out.get()), 200);
-    EXPECT_EQ(Px(out.get(), 0, 0), Px(src.get(), 2, 2));
-    EXPECT_EQ(Px(out.get(), 199, 199), Px(src.get(), 201, 201));
-    EXPECT_EQ(Px(out.get(), 73, 120), Px(src.get(), 75, 122));
+    EXPECT_EQ(Px(out.get(), 0, 0), Px(src.get(), 3, 1));
+    EXPECT_EQ(Px(out.get(), 199, 199), Px(src.get(), 202, 200));
+    EXPECT_EQ(Px(out.get(), 73, 120), Px(src.get(), 76, 121));
 }
 
 TEST(MakePhoneImage, SelectionOutsideOrPastThePicture) {

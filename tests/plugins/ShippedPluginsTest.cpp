@@ -13,7 +13,9 @@ std::string Fixture(const char* name) {
     return std::string(QMARU_FIXTURES) + "/" + name;
 }
 
-HDIB Open(const std::string& path) { return ReadPictureFile(path.c_str()); }
+HDIB Open(const std::string& path) {
+    return ReadPictureFile(path.c_str());
+}
 
 class ShippedPlugins : public ::testing::Test {
   protected:

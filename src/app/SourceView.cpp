@@ -163,9 +163,10 @@ void CSourceView::MakePhoneImage() {
     PhoneImageResult result =
         ReduceAndEncode(base.get(), settings, g_pOutputPanel->ReduceOptions());
     if (!result.image) return;
+    const std::string readout = PhoneImageReadout(result); // reads the image: before release
     FreePhoneImage();
     m_hPhone = result.image.release();
-    g_pOutputPanel->SetPhoneImage(m_hPhone, result.jpegQuality, PhoneImageReadout(result));
+    g_pOutputPanel->SetPhoneImage(m_hPhone, result.jpegQuality, readout);
 }
 
 bool CSourceView::OnCmdMsg(int id) {

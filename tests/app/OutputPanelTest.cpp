@@ -169,7 +169,9 @@ TEST_F(OutputPanelTest, ReadoutFollowsRebuildsAndFitting) {
     EXPECT_EQ(QFileInfo(QString::fromStdString(saved)).size(), Panel()->MeasurePhoneImage());
 
     ChooseRow(Panel()->FormatList(), 3);
-    EXPECT_TRUE(Panel()->Readout()->text().contains(QStringLiteral("色 ")));
+    const std::string colours = std::to_string(DibColorCount(Panel()->PhoneImage())) + "色 " +
+                                std::to_string(Panel()->MeasurePhoneImage()) + " バイト  J-Sky OK";
+    EXPECT_EQ(Panel()->Readout()->text().toStdString(), colours);
     EXPECT_LE(Panel()->MeasurePhoneImage(), 6000);
 }
 } // namespace

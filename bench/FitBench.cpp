@@ -5,7 +5,8 @@
 // of one rebuild without fitting). Quality: BM_FitQuality reports, per
 // picture, PSNR after a Gaussian blur of σ = 1 on both images against the
 // full-colour phone image, for
-//   a  the best format of the list that fits 6000 bytes,
+//   a  the best format of the list that fits 6000 bytes (a_png: the best PNG
+//      one, 0 when none fits; JPEG entries are judged as decoded),
 //   b  fitting with the median cut,
 //   c  fitting with libimagequant,
 //   d  the pngquant program at the largest colour count that fits;
@@ -187,10 +188,11 @@ struct Figures {
 
 // (a): every PNG palette entry and JPEG entry of the list, as the plain
 // conversion makes it, best blurred PSNR among those that fit.
-Figures BestListFormat(const std::string& path, const BlurredPicture& reference) {
+Figures BestListFormat(const std::string& path, const BlurredPicture& reference, bool pngOnly) {
     Figures best;
     for (int f = 0; f < kOutputFormatCount; ++f) {
         if (f == 0 || f == 1) continue; // grey is no answer for a colour photograph
+        if (pngOnly && f > 10) break;
         DibPtr base = BaseImage(path, f);
         const OutputSettings s = Settings(f);
         PhoneImageResult r = ReduceAndEncode(base.get(), s, {});
@@ -270,15 +272,18 @@ void BM_FitQuality(benchmark::State& state) {
     HDIB base = Bases()[i].get();
     BlurredPicture reference;
     BlurPicture(base, &reference);
-    Figures a, b, c, d;
+    Figures a, aPng, b, c, d;
     for (auto _ : state) {
-        a = BestListFormat(paths[i], reference);
+        a = BestListFormat(paths[i], reference, false);
+        aPng = BestListFormat(paths[i], reference, true);
         b = Fitted(base, Quantizer::MedianCut, reference);
         c = Fitted(base, Quantizer::ImageQuant, reference);
         d = Pngquant(base, reference);
     }
-    state.SetLabel(Name(paths[i]) + " a=format " + std::to_string(a.colors));
+    state.SetLabel(Name(paths[i]) + " a=format " + std::to_string(a.colors) + " a_png=format " +
+                   std::to_string(aPng.colors));
     state.counters["a_dB"] = a.psnr;
+    state.counters["a_png_dB"] = aPng.psnr;
     state.counters["b_dB"] = b.psnr;
     state.counters["c_dB"] = c.psnr;
     state.counters["d_dB"] = d.psnr;

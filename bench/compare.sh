@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Times qmaru-convert on a 4000 x 3000 photo-like JPEG against libjpeg-turbo's
-# djpeg (decoding alone) and ImageMagick doing the same sample-and-reduce job,
-# and prints the three medians side by side. The goal: the converter within
-# 1.3 x djpeg's time.
+# djpeg (decoding alone, in full and at 1/8) and ImageMagick doing the same
+# sample-and-reduce job, and prints the medians side by side with the peak
+# memory of each converter run. The goals: nearest within 1.3 x djpeg's full
+# decode, --resample smooth (decoding at a reduced size) within 0.7 x, its
+# peak memory far below the 36 MB of the full picture.
 #   bench/compare.sh [RUNS]        (default 9; builds build/ if needed)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,23 +29,51 @@ size=$("$convert_bin" --list-profiles | awk -F'\t' -v p="$profile" '$1 == p { pr
 colors=$("$convert_bin" --list-formats | awk -F'\t' -v f="$format" '$1 == f { print $2 }' |
          grep -o '[0-9]\+色' | tr -dc 0-9)
 
-median_ms() { # command... ; prints the median wall time in milliseconds
-  local times=()
-  for ((i = 0; i < runs; i++)); do
-    local t0 t1
-    t0=$(date +%s%N)
-    "$@" >/dev/null 2>&1
-    t1=$(date +%s%N)
-    times+=($(((t1 - t0) / 1000)))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END { printf "%.1f", a[int((NR + 1) / 2)] / 1000 }'
+# One run: prints its wall time and its processor time (user + system) in
+# milliseconds. The processor time is the steadier figure on a shared machine.
+time_ms() {
+  local TIMEFORMAT='%R %U %S' t
+  t=$({ time "$@" >/dev/null 2>&1; } 2>&1)
+  awk -v t="$t" 'BEGIN { split(t, a, " "); printf "%.1f %.1f", a[1] * 1000, (a[2] + a[3]) * 1000 }'
+}
+median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+
+peak_mb() { # command... ; prints the peak resident memory in MB
+  /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1 | awk '{ printf "%.1f", $1 / 1024 }'
 }
 
-ours=$(median_ms "$convert_bin" "$photo" -p "$profile" -f "$format" -o "$work/out.png")
-djpeg_ms=$(median_ms djpeg -outfile /dev/null "$photo")
-im=$(median_ms "$magick" "$photo" -sample "${size}!" -colors "$colors" "png8:$work/im.png")
+nearest_cmd=("$convert_bin" "$photo" -p "$profile" -f "$format" -o "$work/out.png")
+smooth_cmd=("$convert_bin" "$photo" -p "$profile" -f "$format" --resample smooth -o "$work/smooth.png")
+# Interleaved rounds, so that a busy moment of the machine falls on all alike.
+names=(djpeg djpeg8 nearest smooth im)
+declare -A wall cpu
+for ((round = 0; round < runs; round++)); do
+  for name in "${names[@]}"; do
+    case $name in
+      djpeg) cmd=(djpeg -outfile /dev/null "$photo") ;;
+      djpeg8) cmd=(djpeg -scale 1/8 -outfile /dev/null "$photo") ;;
+      nearest) cmd=("${nearest_cmd[@]}") ;;
+      smooth) cmd=("${smooth_cmd[@]}") ;;
+      im) cmd=("$magick" "$photo" -sample "${size}!" -colors "$colors" "png8:$work/im.png") ;;
+    esac
+    read -r w c <<<"$(time_ms "${cmd[@]}")"
+    wall[$name]+="$w " cpu[$name]+="$c "
+  done
+done
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 echo "4000x3000 JPEG, profile $profile ($size), format $format ($colors colours), median of $runs runs:"
-printf '%-16s %-16s %-16s %s\n' "qmaru-convert" "djpeg (decode)" "ImageMagick" "qmaru/djpeg"
-printf '%-16s %-16s %-16s %s\n' "$ours ms" "$djpeg_ms ms" "$im ms" \
-  "$(awk -v a="$ours" -v b="$djpeg_ms" 'BEGIN { printf "%.2f", a / b }')"
+printf '%-32s %9s %8s %9s %8s %8s\n' "" "wall ms" "x djpeg" "cpu ms" "x djpeg" "peak MB"
+w0=$(median ${wall[djpeg]}) c0=$(median ${cpu[djpeg]})
+row() { # name label command...
+  local name=$1 label=$2 w c
+  shift 2
+  w=$(median ${wall[$name]}) c=$(median ${cpu[$name]})
+  printf '%-32s %9s %8s %9s %8s %8s\n' "$label" "$w" "$(ratio "$w" "$w0")" "$c" "$(ratio "$c" "$c0")" \
+    "$(peak_mb "$@")"
+}
+row djpeg "djpeg (full decode)" djpeg -outfile /dev/null "$photo"
+row djpeg8 "djpeg -scale 1/8" djpeg -scale 1/8 -outfile /dev/null "$photo"
+row nearest "qmaru-convert (nearest)" "${nearest_cmd[@]}"
+row smooth "qmaru-convert --resample smooth" "${smooth_cmd[@]}"
+row im "ImageMagick -sample -colors" "$magick" "$photo" -sample "${size}!" -colors "$colors" "png8:$work/im.png"

@@ -14,6 +14,7 @@ PACKAGES=(
   libjpeg-turbo-progs imagemagick
   qt6-translations-l10n libimagequant-dev libstb-dev libcli11-dev
   nlohmann-json3-dev libssl-dev libsecret-1-dev openssl pngquant time
+  libpixman-1-dev
 )
 
 missing=()

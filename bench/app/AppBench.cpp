@@ -2,6 +2,7 @@
 // platform: painting the 1280 x 800 source view, moving the rubber band, and
 // the time from the button release to the rebuilt phone image and repainted
 // preview.
+#include "app/CommandTable.h"
 #include "app/DrawDib.h"
 #include "app/MainFrame.h"
 #include "app/OutputPanel.h"
@@ -9,13 +10,16 @@
 #include "app/SourceView.h"
 
 #include "../../tests/QtTestEnvironment.h"
+#include "image/WritePicture.h"
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
@@ -110,6 +114,67 @@ void BM_ReleaseToPreview(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReleaseToPreview)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One rebuild of the phone image from the whole 4000 x 3000 picture into
+// 120 x 160 (profile 22, the lock on), nearest (0) or smooth (1).
+void BM_RebuildPhoneImage(benchmark::State& state) {
+    Scene scene;
+    scene.frame->Panel()->ProfileList()->setCurrentIndex(22);
+    emit scene.frame->Panel()->ProfileList()->activated(22);
+    scene.view->SetRatioLock(true);
+    if (state.range(0) == 1) scene.frame->OnCmdMsg(ID_HQ_RESAMPLE);
+    scene.view->ResetSelection();
+    for (auto _ : state)
+        scene.view->MakePhoneImage();
+    HDIB phone = scene.view->PhoneImage();
+    if (!phone || DibWidth(phone) != 120 || DibHeight(phone) != 160)
+        state.SkipWithError("not a 120 x 160 phone image");
+    state.SetLabel(state.range(0) ? "smooth" : "nearest");
+}
+BENCHMARK(BM_RebuildPhoneImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A 4000 x 3000 JPEG, photo-like (soft shapes and grain), written once.
+std::string BigJpeg() {
+    static QTemporaryDir dir;
+    static std::string path = [] {
+        HDIB dib = CreateDib(24, 4000, 3000);
+        uint32_t noise = 12345;
+        for (int y = 0; y < 3000; ++y) {
+            uint8_t* row = DibPixelPtrTopDown(dib, 0, y);
+            for (int x = 0; x < 4000; ++x) {
+                noise = noise * 1664525u + 1013904223u;
+                const int grain = int(noise >> 28) - 8;
+                row[3 * x + 0] = uint8_t(std::clamp(96 + (x / 16 + y / 24) % 64 + grain, 0, 255));
+                row[3 * x + 1] = uint8_t(std::clamp(128 + ((x * y) >> 14) % 80 + grain, 0, 255));
+                row[3 * x + 2] = uint8_t(std::clamp(160 + (y / 12) % 72 - grain, 0, 255));
+            }
+        }
+        const std::string p = dir.filePath(QStringLiteral("big.jpg")).toStdString();
+        WriteJpegFile(p.c_str(), dib, 90);
+        FreeDib(dib);
+        return p;
+    }();
+    return path;
+}
+
+// From opening a 4000 x 3000 JPEG until the source view and the preview are
+// painted: decoding, the display copy, the rebuild and both paints; nearest
+// (0) or smooth (1).
+void BM_OpenJpegToPreview(benchmark::State& state) {
+    const std::string path = BigJpeg();
+    Scene scene;
+    if (state.range(0) == 1) scene.frame->OnCmdMsg(ID_HQ_RESAMPLE);
+    CPhonePreview* preview = scene.frame->Panel()->Preview();
+    QImage viewImage(scene.view->size(), QImage::Format_RGB32);
+    QImage previewImage(preview->size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        if (!scene.view->OpenPictureFile(path.c_str())) state.SkipWithError("cannot open");
+        scene.view->render(&viewImage);
+        preview->render(&previewImage);
+    }
+    state.SetLabel(state.range(0) ? "smooth" : "nearest");
+}
+BENCHMARK(BM_OpenJpegToPreview)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {

@@ -50,17 +50,18 @@ int AnswerInfo(int infono, char* buf, int buflen, const char* const* texts, int 
     return int(n);
 }
 
-bool AcceptableSize(int64_t width, int64_t height) {
+bool AcceptableSize(int64_t width, int64_t height, int bytesPerPixel) {
     if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return false;
-    const uint64_t stride = (uint64_t(width) * 3 + 3) & ~uint64_t(3);
+    const uint64_t stride = (uint64_t(width) * uint64_t(bytesPerPixel) + 3) & ~uint64_t(3);
     return stride * uint64_t(height) <= kMaxPictureBytes;
 }
 
-Picture24::Picture24(int width, int height) : m_width(width), m_height(height) {
-    if (!AcceptableSize(width, height)) return;
+Picture24::Picture24(int width, int height, bool room32) : m_width(width), m_height(height) {
+    if (!AcceptableSize(width, height, room32 ? 4 : 3)) return;
     m_stride = (size_t(width) * 3 + 3) & ~size_t(3);
+    const size_t rowBytes = room32 ? std::max(m_stride, size_t(width) * 4) : m_stride;
     m_info = LocalAlloc(LHND, sizeof(SpiBitmapInfoHeader));
-    m_bits = LocalAlloc(LHND, m_stride * size_t(height));
+    m_bits = LocalAlloc(LHND, rowBytes * size_t(height));
     if (!ok()) return;
     SpiBitmapInfoHeader h = {};
     h.biSize = sizeof h;

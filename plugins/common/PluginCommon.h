@@ -32,13 +32,33 @@ int AnswerInfo(int infono, char* buf, int buflen, const char* const* texts, int 
 class Picture24 {
   public:
     // Allocates both blocks; ok() is false when the size is refused or memory
-    // is short.
-    Picture24(int width, int height);
+    // is short. With `room32` the pixel block holds 4 bytes a pixel, so that
+    // a decoder can write 32-bit rows into it and PackFrom32 can turn them
+    // into the picture's rows in place, with no second buffer.
+    Picture24(int width, int height, bool room32 = false);
     ~Picture24();
     bool ok() const { return m_info && m_bits; }
     // Row y counted from the top; 3 bytes blue, green, red per pixel.
     uint8_t* Row(int y) const;
     void Fill(uint8_t r, uint8_t g, uint8_t b);
+    // The pixel block (room32: width x 4 bytes a row, bottom row first).
+    uint8_t* Bits() const { return static_cast<uint8_t*>(m_bits); }
+    // Turns the 32-bit rows a decoder wrote into Bits() into the picture's
+    // 24-bit rows; `pixel(in, out)` gives blue, green, red of one 4-byte
+    // pixel. Each 24-bit pixel lies at or before its 32-bit one, and pixels
+    // are taken in order, so nothing is overwritten before it is read.
+    template <typename F> void PackFrom32(F pixel) {
+        const uint8_t* base = Bits();
+        for (int r = 0; r < m_height; ++r) {
+            const uint8_t* s = base + size_t(r) * size_t(m_width) * 4;
+            uint8_t* d = Bits() + size_t(r) * m_stride;
+            for (int x = 0; x < m_width; ++x, s += 4, d += 3) {
+                uint8_t bgr[3];
+                pixel(s, bgr);
+                d[0] = bgr[0], d[1] = bgr[1], d[2] = bgr[2];
+            }
+        }
+    }
     // Gives both blocks to the host; the object no longer owns them.
     int HandOver(HLOCAL* phInfo, HLOCAL* phBits);
 
@@ -49,8 +69,9 @@ class Picture24 {
     HLOCAL m_bits = nullptr;
 };
 
-// True when a picture of this size may be made.
-bool AcceptableSize(int64_t width, int64_t height);
+// True when a picture of this size may be made (`bytesPerPixel` 4: also
+// with room for 32-bit decoding).
+bool AcceptableSize(int64_t width, int64_t height, int bytesPerPixel = 3);
 
 // Fills the picture information of a 24-bit picture.
 void FillInfo(SusiePictureInfo* info, int width, int height);

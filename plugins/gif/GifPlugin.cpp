@@ -110,13 +110,18 @@ int Decode(const spi::Input& in, HLOCAL* phInfo, HLOCAL* phBits, SPI_PROGRESS cb
             p[0] = col.Blue, p[1] = col.Green, p[2] = col.Red;
         }
     };
+    // Only the frame's rows that land on the screen are decoded: decoding
+    // stops after the last of them, and a frame beside or below the screen is
+    // not decoded at all (its lines could be 65535 pixels each, to no end).
+    int visibleRows = d.Left < c.width ? std::max(0, std::min(d.Height, c.height - d.Top)) : 0;
     static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
     const int passes = d.Interlace ? 4 : 1;
-    for (int pass = 0; pass < passes; ++pass) {
+    for (int pass = 0; pass < passes && visibleRows > 0; ++pass) {
         if (!spi::Progress(cb, pass, passes, data)) return SPI_ABORT;
         const int start = d.Interlace ? kStart[pass] : 0, step = d.Interlace ? kStep[pass] : 1;
-        for (int y = start; y < d.Height; y += step) {
+        for (int y = start; y < d.Height && visibleRows > 0; y += step) {
             if (DGifGetLine(gif.get(), line.data(), d.Width) != GIF_OK) return SPI_OUT_OF_ORDER;
+            if (d.Top + y < c.height) --visibleRows;
             putLine(y);
         }
     }

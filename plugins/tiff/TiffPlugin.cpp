@@ -3,6 +3,7 @@
 
 #include "PluginCommon.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -47,8 +48,13 @@ int CloseProc(thandle_t) {
 toff_t SizeProc(thandle_t h) {
     return static_cast<Memory*>(h)->size;
 }
-int MapProc(thandle_t, void**, toff_t*) {
-    return 0;
+// The whole file is in memory already: libtiff reads it in place, and tiled
+// pictures are read through this as they are from a mapped file.
+int MapProc(thandle_t h, void** base, toff_t* size) {
+    auto* m = static_cast<Memory*>(h);
+    *base = const_cast<uint8_t*>(m->data);
+    *size = m->size;
+    return 1;
 }
 void UnmapProc(thandle_t, void*, toff_t) {}
 
@@ -67,19 +73,22 @@ TiffPtr Open(const spi::Input& in, Memory& mem) {
     mem = {in.data, in.size, 0};
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     if (!opts) return nullptr;
-    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(spi::kMaxPictureBytes));
+    // libtiff's own buffers (a strip or tile at a time) stay a fraction of
+    // the picture, which the plug-in allocates itself.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(spi::kMaxPictureBytes / 4));
     TIFFOpenOptionsSetErrorHandlerExtR(opts, Quiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(opts, Quiet, nullptr);
-    // "m": no memory mapping, the data is already in memory.
-    TIFF* t = TIFFClientOpenExt("picture", "rm", &mem, ReadProc, WriteProc, SeekProc, CloseProc,
+    TIFF* t = TIFFClientOpenExt("picture", "r", &mem, ReadProc, WriteProc, SeekProc, CloseProc,
                                 SizeProc, MapProc, UnmapProc, opts);
     TIFFOpenOptionsFree(opts);
     return TiffPtr(t);
 }
 
+// The picture is decoded as 4-byte pixels in its own block, so that size
+// must fit the picture cap.
 bool Size(TIFF* t, uint32_t& w, uint32_t& h) {
     return TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w) == 1 &&
-           TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h) == 1 && spi::AcceptableSize(w, h);
+           TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h) == 1 && spi::AcceptableSize(w, h, 4);
 }
 
 int Decode(const spi::Input& in, HLOCAL* phInfo, HLOCAL* phBits, SPI_PROGRESS cb, intptr_t data) {
@@ -88,30 +97,26 @@ int Decode(const spi::Input& in, HLOCAL* phInfo, HLOCAL* phBits, SPI_PROGRESS cb
     if (!t) return SPI_NOT_SUPPORT;
     uint32_t w, h;
     if (!Size(t.get(), w, h)) return SPI_OUT_OF_ORDER;
-    // The RGBA raster takes 4 bytes a pixel where the picture takes 3.
-    if (uint64_t(w) * h * 4 > spi::kMaxPictureBytes) return SPI_NO_MEMORY;
     if (!spi::Progress(cb, 0, 2, data)) return SPI_ABORT;
-    std::unique_ptr<uint32_t[], void (*)(void*)> raster(
-        static_cast<uint32_t*>(_TIFFmalloc(tmsize_t(uint64_t(w) * h * 4))), _TIFFfree);
-    if (!raster) return SPI_NO_MEMORY;
     char emsg[1024];
     if (!TIFFRGBAImageOK(t.get(), emsg)) return SPI_NOT_SUPPORT;
-    // Top row first; libtiff hands back associated (premultiplied) alpha.
-    if (!TIFFReadRGBAImageOriented(t.get(), w, h, raster.get(), ORIENTATION_TOPLEFT, 0))
+    // The RGBA raster is the picture's own pixel block, bottom row first;
+    // reading stops at the first error instead of going on past it.
+    spi::Picture24 pic{int(w), int(h), true};
+    if (!pic.ok()) return SPI_NO_MEMORY;
+    if (!TIFFReadRGBAImageOriented(t.get(), w, h, reinterpret_cast<uint32_t*>(pic.Bits()),
+                                   ORIENTATION_BOTLEFT, 1))
         return SPI_OUT_OF_ORDER;
     if (!spi::Progress(cb, 1, 2, data)) return SPI_ABORT;
-    spi::Picture24 pic{int(w), int(h)};
-    if (!pic.ok()) return SPI_NO_MEMORY;
-    for (uint32_t y = 0; y < h; ++y) {
-        const uint32_t* s = raster.get() + size_t(y) * w;
-        uint8_t* d = pic.Row(int(y));
-        for (uint32_t x = 0; x < w; ++x, d += 3) {
-            const unsigned a = TIFFGetA(s[x]), white = 255 - a;
-            d[0] = uint8_t(std::min(255u, TIFFGetB(s[x]) + white));
-            d[1] = uint8_t(std::min(255u, TIFFGetG(s[x]) + white));
-            d[2] = uint8_t(std::min(255u, TIFFGetR(s[x]) + white));
-        }
-    }
+    // libtiff hands back associated (premultiplied) alpha: add the white.
+    pic.PackFrom32([](const uint8_t* in, uint8_t* out) {
+        uint32_t v;
+        std::memcpy(&v, in, 4);
+        const unsigned white = 255 - TIFFGetA(v);
+        out[0] = uint8_t(std::min(255u, TIFFGetB(v) + white));
+        out[1] = uint8_t(std::min(255u, TIFFGetG(v) + white));
+        out[2] = uint8_t(std::min(255u, TIFFGetR(v) + white));
+    });
     return pic.HandOver(phInfo, phBits);
 }
 

@@ -19,7 +19,11 @@ int Features(const spi::Input& in, WebPBitstreamFeatures& f) {
     if (in.size < 12 || !IsWebp(in.data)) return SPI_NOT_SUPPORT;
     if (WebPGetFeatures(in.data, in.size, &f) != VP8_STATUS_OK) return SPI_OUT_OF_ORDER;
     if (f.has_animation) return SPI_NOT_SUPPORT;
-    if (!spi::AcceptableSize(f.width, f.height)) return SPI_OUT_OF_ORDER;
+    if (!spi::AcceptableSize(f.width, f.height, 4)) return SPI_OUT_OF_ORDER;
+    // A lossless picture is held whole as 4-byte pixels inside libwebp as well
+    // (for its back references); that copy stays within a quarter of the cap.
+    if (f.format == 2 && uint64_t(f.width) * uint64_t(f.height) * 4 > spi::kMaxPictureBytes / 4)
+        return SPI_OUT_OF_ORDER;
     return SPI_ALL_RIGHT;
 }
 
@@ -27,23 +31,27 @@ int Decode(const spi::Input& in, HLOCAL* phInfo, HLOCAL* phBits, SPI_PROGRESS cb
     WebPBitstreamFeatures f;
     if (int r = Features(in, f); r != SPI_ALL_RIGHT) return r;
     if (!spi::Progress(cb, 0, 2, data)) return SPI_ABORT;
-    int w = 0, h = 0;
-    uint8_t* rgba = WebPDecodeRGBA(in.data, in.size, &w, &h);
-    if (!rgba) return SPI_OUT_OF_ORDER;
-    spi::Picture24 pic(w, h);
-    if (pic.ok()) {
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* s = rgba + size_t(y) * size_t(w) * 4;
-            uint8_t* d = pic.Row(y);
-            for (int x = 0; x < w; ++x, s += 4, d += 3) {
-                d[0] = spi::OverWhite(s[2], s[3]);
-                d[1] = spi::OverWhite(s[1], s[3]);
-                d[2] = spi::OverWhite(s[0], s[3]);
-            }
-        }
-    }
-    WebPFree(rgba);
+    // libwebp decodes straight into the picture's own pixel block, bottom row
+    // first, as blue, green, red, alpha; no second full-size buffer is made.
+    spi::Picture24 pic(f.width, f.height, true);
+    if (!pic.ok()) return SPI_NO_MEMORY;
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) return SPI_OTHER_ERROR;
+    config.options.flip = 1;
+    config.output.colorspace = MODE_BGRA;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = pic.Bits();
+    config.output.u.RGBA.stride = f.width * 4;
+    config.output.u.RGBA.size = size_t(f.width) * 4 * size_t(f.height);
+    const VP8StatusCode status = WebPDecode(in.data, in.size, &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK) return SPI_OUT_OF_ORDER;
     if (!spi::Progress(cb, 1, 2, data)) return SPI_ABORT;
+    pic.PackFrom32([](const uint8_t* in, uint8_t* out) {
+        out[0] = spi::OverWhite(in[0], in[3]);
+        out[1] = spi::OverWhite(in[1], in[3]);
+        out[2] = spi::OverWhite(in[2], in[3]);
+    });
     return pic.HandOver(phInfo, phBits);
 }
 

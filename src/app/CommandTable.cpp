@@ -47,6 +47,8 @@ const CommandInfo kCommands[] = {
      nullptr, -1, A, true, nullptr},
     {32801, "容量に合わせる", "機種の容量制限に収まる最良の画像を選びます", "容量に合わせる",
      nullptr, -1, A, true, nullptr},
+    {32802, "高画質縮小", "縮小で各画素の範囲を平均し、細かい模様のちらつきを抑えます",
+     "高画質縮小", nullptr, -1, A, true, &CMainFrame::OnHqResample},
     {59392, "ﾂｰﾙ ﾊﾞｰ(&T)", "ﾂｰﾙ ﾊﾞｰの 表示/非表示", "ﾂｰﾙ ﾊﾞｰの表示切り替え", nullptr, -1, A, true,
      &CMainFrame::OnViewToolbar},
     {59393, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)", "ｽﾃｰﾀｽ ﾊﾞｰの 表示/非表示", "ｽﾃｰﾀｽ ﾊﾞｰの表示切り替え", nullptr, -1, A,

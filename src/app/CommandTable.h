@@ -59,4 +59,5 @@ enum CommandId : int {
     ID_CAPTURE = 32788,
     ID_HQ_REDUCE = 32800,
     ID_FIT_SIZE = 32801,
+    ID_HQ_RESAMPLE = 32802,
 };

@@ -1,5 +1,7 @@
 #include "app/DrawDib.h"
 
+#include "image/SmoothResampleDib.h"
+
 #include <QPainter>
 
 #include <memory>
@@ -40,42 +42,18 @@ QImage DibToImage(HDIB dib) {
 }
 
 QImage MakeDisplayImage(HDIB dib, int width, int height) {
-    if (!dib || width <= 0 || height <= 0 || DibBitCount(dib) != 24) {
-        QImage whole = DibToImage(dib);
-        if (whole.isNull() || width <= 0 || height <= 0) return QImage();
-        return whole.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (!dib || width <= 0 || height <= 0) return QImage();
+    OwnedDib wide;
+    HDIB src = dib;
+    if (DibBitCount(dib) != 24) {
+        wide.reset(ConvertDibTo24(dib));
+        if (!wide) return QImage();
+        src = wide.get();
     }
-    const int sw = DibWidth(dib), sh = DibHeight(dib);
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull()) return image;
-    const uint8_t* bits = DibBits(dib);
-    const int64_t stride = DibStride(sw, 24);
-    const bool average = sw >= 2 * width && sh >= 2 * height;
-    for (int y = 0; y < height; ++y) {
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        // Sample points at a quarter and three quarters of each destination
-        // pixel's source span; with `average` off only the centre is taken.
-        const int64_t y0 = (int64_t(4 * y + 1) * sh) / (4 * height);
-        const int64_t y1 = (int64_t(4 * y + 3) * sh) / (4 * height);
-        const int64_t yc = (int64_t(2 * y + 1) * sh) / (2 * height);
-        for (int x = 0; x < width; ++x) {
-            if (!average) {
-                const int64_t xc = (int64_t(2 * x + 1) * sw) / (2 * width);
-                out[x] = Pixel24(bits, stride, sh, int(xc), int(yc));
-                continue;
-            }
-            const int64_t x0 = (int64_t(4 * x + 1) * sw) / (4 * width);
-            const int64_t x1 = (int64_t(4 * x + 3) * sw) / (4 * width);
-            const QRgb a = Pixel24(bits, stride, sh, int(x0), int(y0));
-            const QRgb b = Pixel24(bits, stride, sh, int(x1), int(y0));
-            const QRgb c = Pixel24(bits, stride, sh, int(x0), int(y1));
-            const QRgb d = Pixel24(bits, stride, sh, int(x1), int(y1));
-            out[x] = qRgb((qRed(a) + qRed(b) + qRed(c) + qRed(d) + 2) / 4,
-                          (qGreen(a) + qGreen(b) + qGreen(c) + qGreen(d) + 2) / 4,
-                          (qBlue(a) + qBlue(b) + qBlue(c) + qBlue(d) + 2) / 4);
-        }
-    }
-    return image;
+    OwnedDib shown(CreateDib(24, width, height));
+    if (!shown) return QImage();
+    SmoothResampleDib(shown.get(), 0, 0, -1, -1, src, 0, 0, -1, -1);
+    return DibToImage(shown.get());
 }
 
 int DrawDibStretched(HDIB dib, QPainter* painter, int sx, int sy, int sw, int sh, int dx, int dy,

@@ -13,8 +13,8 @@ class QPainter;
 QImage DibToImage(HDIB dib);
 
 // A display-sized copy of the whole picture, for views that must not rescale a
-// large picture on every paint. Downscaling averages a 2 x 2 grid of samples
-// per pixel once the factor passes 2, so a photo does not turn to noise.
+// large picture on every paint: made by the smooth resampler, so a photo
+// shown small does not turn to noise. Null for a null picture or size.
 QImage MakeDisplayImage(HDIB dib, int width, int height);
 
 // Paints the source rectangle of the picture scaled into the destination

@@ -2,11 +2,14 @@
 
 #include "app/AppSettings.h"
 #include "app/CommandTable.h"
+#include "app/MenuPrompts.h"
 #include "app/OutputPanel.h"
 #include "app/SourceView.h"
 #include "capture/CaptureEvent.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QDragEnterEvent>
@@ -57,6 +60,9 @@ CMainFrame::CMainFrame() {
     m_strLoadPath = GetProfileString(kSettingSection, "LOAD_PATH", home);
     m_strSavePath = GetProfileString(kSettingSection, "SAVE_PATH", home);
     m_pView->SetRatioLock(GetProfileInt(kSettingSection, "HV_LOCK", 0) != 0);
+    m_pPanel->SetResampleMode(GetProfileInt(kSettingSection, "HQ_RESAMPLE", 0) != 0
+                                  ? ResampleMode::Smooth
+                                  : ResampleMode::Nearest);
 
     setWindowTitle(QStringLiteral("彩替 Ｑ丸"));
     setWindowIcon(QIcon(QStringLiteral(":/qmaru/qmaru.png")));
@@ -88,6 +94,8 @@ CMainFrame::~CMainFrame() {
     WriteProfileString(kSettingSection, "LOAD_PATH", m_strLoadPath);
     WriteProfileString(kSettingSection, "SAVE_PATH", m_strSavePath);
     WriteProfileInt(kSettingSection, "HV_LOCK", m_pView->RatioLock() ? 1 : 0);
+    WriteProfileInt(kSettingSection, "HQ_RESAMPLE",
+                    m_pPanel->Settings().resample == ResampleMode::Smooth ? 1 : 0);
     // Reverse order of the members: the view frees its pictures (clearing the
     // panel's reference) before the panel writes its settings.
     delete m_pView;
@@ -95,6 +103,22 @@ CMainFrame::~CMainFrame() {
     delete m_pDockBar;
     m_pDockBar = nullptr;
     m_pPanel = nullptr;
+}
+
+void CMainFrame::WriteSettings() const {
+    WriteProfileString(kSettingSection, "LOAD_PATH", m_strLoadPath);
+    WriteProfileString(kSettingSection, "SAVE_PATH", m_strSavePath);
+    WriteProfileInt(kSettingSection, "HV_LOCK", m_pView->RatioLock() ? 1 : 0);
+    m_pPanel->WriteSettings();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e) {
+    QMainWindow::closeEvent(e);
+    if (!e->isAccepted()) return;
+    CloseCaptureFrame();
+    WriteSettings();
+    // Any other window left open must not keep the process alive.
+    QCoreApplication::quit();
 }
 
 QAction* CMainFrame::Action(int id) const {
@@ -139,13 +163,16 @@ void CMainFrame::CreateMenus() {
     add(rotate, {32775, 32776, 0, 32777, 32778});
     add(edit, {32786, 0, 32790, 32791});
     QMenu* extend = menuBar()->addMenu(QStringLiteral("機能拡張"));
-    add(extend, {32783, 32784, 0, 32800, 32801});
+    add(extend, {32783, 32784, 32800, 32801, 32802});
     QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     add(view, {59392, 59393});
     QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
     add(help, {32787, 57664});
-    for (QMenu* menu : {file, edit, rotate, extend, view, help})
+    auto* prompts = new CMenuPrompts(statusBar(), this);
+    for (QMenu* menu : {file, edit, rotate, extend, view, help}) {
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
+        prompts->Watch(menu);
+    }
 }
 
 void CMainFrame::CreateToolBar() {
@@ -227,6 +254,8 @@ bool CMainFrame::IsCommandEnabled(int id, bool* checked) const {
             *checked = m_pToolBar && !m_pToolBar->isHidden();
         else if (id == 59393)
             *checked = !statusBar()->isHidden();
+        else if (id == 32802)
+            *checked = m_pPanel && m_pPanel->Settings().resample == ResampleMode::Smooth;
         else
             *checked = false;
     }

@@ -64,11 +64,15 @@ class CMainFrame : public QMainWindow {
     void OnViewStatusBar();
     void OnAppAbout();
     void OnCapture();
+    void OnHqResample();
     // WM_CAPTURE_DONE from the capture frame.
     void OnCaptureDone();
 
   protected:
     bool event(QEvent* e) override;
+    // However the window is closed: the capture frame goes with it (it would
+    // keep the application running) and the settings are written at once.
+    void closeEvent(QCloseEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
 
@@ -80,6 +84,8 @@ class CMainFrame : public QMainWindow {
     void CreateDockBar();
     // Closes an open capture frame before the frame goes away.
     void CloseCaptureFrame();
+    // The frame's three settings and the panel's four.
+    void WriteSettings() const;
 
     QDockWidget* m_pDockBar = nullptr;
     COutputPanel* m_pPanel = nullptr;

@@ -14,6 +14,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -28,6 +29,18 @@ std::string WebAddress(const char* key, const char* defaultAddress) {
     if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0)
         return defaultAddress;
     return address;
+}
+
+// Without a browser or file manager the desktop opens nothing; the user gets a
+// note instead of silence.
+void OpenOrNote(QStatusBar* bar, const std::string& target) {
+    const QPointer<QStatusBar> pane(bar);
+    auto note = [pane, target] {
+        if (pane)
+            pane->showMessage(QStringLiteral("開けませんでした: ") +
+                              QString::fromStdString(target));
+    };
+    if (!ShellOpen(target, note)) note();
 }
 } // namespace
 
@@ -88,19 +101,19 @@ void CMainFrame::OnPasteSource() {
 void CMainFrame::OnPluginFolder() {
     const std::string& folder = m_pView->PluginFolder();
     if (!FileExists(folder)) ::mkdir(folder.c_str(), 0755);
-    ShellOpen(folder);
+    OpenOrNote(statusBar(), folder);
 }
 
 void CMainFrame::OnWebPlugin() {
-    ShellOpen(WebAddress("PLUGIN_URL", "http://www.example.com/susie/plugin.htm"));
+    OpenOrNote(statusBar(), WebAddress("PLUGIN_URL", "http://www.example.com/susie/plugin.htm"));
 }
 
 void CMainFrame::OnWebRegist() {
-    ShellOpen(WebAddress("REGIST_URL", "http://www.example.com/j-sky/imgup.htm"));
+    OpenOrNote(statusBar(), WebAddress("REGIST_URL", "http://www.example.com/j-sky/imgup.htm"));
 }
 
 void CMainFrame::OnWebUpdate() {
-    ShellOpen(WebAddress("VERUP_URL", "http://www.example.com/verup.cgi?soft=qmaru"));
+    OpenOrNote(statusBar(), WebAddress("VERUP_URL", "http://www.example.com/verup.cgi?soft=qmaru"));
 }
 
 void CMainFrame::OnAppExit() {

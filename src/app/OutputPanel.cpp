@@ -1,6 +1,7 @@
 #include "app/OutputPanel.h"
 
 #include "app/AppSettings.h"
+#include "app/ClassicStyle.h"
 #include "app/CommandTable.h"
 #include "app/DrawDib.h"
 #include "app/SourceView.h"
@@ -100,7 +101,10 @@ COutputPanel::COutputPanel(QWidget* parent) : QWidget(parent) {
     for (QComboBox* list : {m_pProfileList, m_pFormatList}) {
         list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         list->setMinimumContentsLength(8);
-        list->setMaxVisibleItems(20);
+        list->setStyle(ClassicStyle()); // opens below the box, 15 rows and a scroll bar
+        list->setMaxVisibleItems(15);
+        // The list's popup was made under the menu-like style, without a bar.
+        list->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     }
     m_pPreview = new CPhonePreview(this);
     m_pReadout = new QLabel(this);
@@ -121,6 +125,14 @@ COutputPanel::COutputPanel(QWidget* parent) : QWidget(parent) {
 }
 
 COutputPanel::~COutputPanel() {
+    WriteSettings();
+    if (!m_strTempFile.empty()) std::remove(m_strTempFile.c_str());
+    FreeDib(g_hPhoneBackdrop);
+    g_hPhoneBackdrop = nullptr;
+    if (g_pOutputPanel == this) g_pOutputPanel = nullptr;
+}
+
+void COutputPanel::WriteSettings() const {
     WriteProfileInt(kSettingSection, "CUSTSIZE_WIDTH", m_settings.customWidth);
     WriteProfileInt(kSettingSection, "CUSTSIZE_HEIGHT", m_settings.customHeight);
     WriteProfileInt(kSettingSection, "SELECT_PROFILE", m_settings.profileIndex);
@@ -128,10 +140,6 @@ COutputPanel::~COutputPanel() {
     WriteProfileInt(kSettingSection, "HQ_REDUCE",
                     m_reduce.quantizer == Quantizer::ImageQuant ? 1 : 0);
     WriteProfileInt(kSettingSection, "FIT_SIZE", m_reduce.fit ? 1 : 0);
-    if (!m_strTempFile.empty()) std::remove(m_strTempFile.c_str());
-    FreeDib(g_hPhoneBackdrop);
-    g_hPhoneBackdrop = nullptr;
-    if (g_pOutputPanel == this) g_pOutputPanel = nullptr;
 }
 
 void COutputPanel::OnInitDialog() {

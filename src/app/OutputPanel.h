@@ -53,6 +53,8 @@ class COutputPanel : public QWidget {
     void OnFormatChange();
     // Replaces the custom row's size and selects it.
     void SetCustomSize(int width, int height);
+    // Writes the four list settings (also done on destruction).
+    void WriteSettings() const;
 
     // Writes the phone image by the path's extension; nonzero on success.
     int WritePhoneImage(const std::string& path) const;
@@ -68,6 +70,8 @@ class COutputPanel : public QWidget {
     bool OnCmdMsg(int id);
     bool OnUpdateCmdUI(int id, bool* enabled, bool* checked) const;
 
+    // The resampler of the next rebuild; the phone image is not rebuilt here.
+    void SetResampleMode(ResampleMode mode) { m_settings.resample = mode; }
     HDIB PhoneImage() const { return m_hPhone; }
     // The quality the phone image is written with as JPEG: the one fitting
     // chose, else the format's.

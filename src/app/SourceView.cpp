@@ -154,9 +154,8 @@ void CSourceView::MakePhoneImage() {
     layout.displayScale = m_dScale;
     layout.selection = m_rcSelection;
     layout.ratioLock = m_bRatioLock;
-    // Nothing to build (an empty selection after a click, a strip that would
-    // shrink to nothing): the previous phone image stays rather than vanishing
-    // under the user.
+    // Nothing to build (a strip that would shrink to nothing): the previous
+    // phone image stays rather than vanishing under the user.
     const OutputSettings& settings = g_pOutputPanel->Settings();
     DibPtr base(MakeBaseImage(layout, settings));
     if (!base) return;
@@ -224,6 +223,7 @@ void CSourceView::mousePressEvent(QMouseEvent* e) {
     }
     m_bBandShown = false;
     m_bDragging = true;
+    m_rcSelectionBeforeDrag = m_rcSelection;
     repaint(); // the red frame goes before the band appears
     m_nAnchorX = e->position().toPoint().x();
     m_nAnchorY = e->position().toPoint().y();
@@ -257,7 +257,11 @@ void CSourceView::mouseReleaseEvent(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
     m_rcSelection = ConstrainSelection(m_nAnchorX, m_nAnchorY, p.x(), p.y());
     e->accept();
-    if (IsRectEmpty(m_rcSelection)) return;
+    if (IsRectEmpty(m_rcSelection)) {
+        m_rcSelection = m_rcSelectionBeforeDrag;
+        update(); // the press took the red frame away
+        return;
+    }
     MakePhoneImage();
     update();
 }

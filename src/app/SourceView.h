@@ -78,6 +78,9 @@ class CSourceView : public QWidget {
     int m_nAnchorX = 0;
     int m_nAnchorY = 0;
     RECT m_rcSelection{};
+    // The selection when the button went down: a press that makes no
+    // rectangle gives it back, so later rebuilds still have something to cut.
+    RECT m_rcSelectionBeforeDrag{};
     bool m_bRatioLock = false;
     std::string m_strPluginFolder;
 

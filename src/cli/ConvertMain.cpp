@@ -1,5 +1,6 @@
 // qmaru-convert: the phone-image conversion from a file, without a window.
 #include "cli/ConvertOptions.h"
+#include "cli/ConverterPlugins.h"
 #include "cli/RunConvert.h"
 
 #include <cstdio>
@@ -11,6 +12,10 @@ int main(int argc, char** argv) {
     if (!ParseConvertOptions(args, &options, &error)) {
         std::fprintf(stderr, "qmaru-convert: %s\n(qmaru-convert --help lists the options)\n",
                      error.c_str());
+        return kExitUsage;
+    }
+    if (!LoadConverterPlugins(options.pluginFolders, &error)) {
+        std::fprintf(stderr, "qmaru-convert: %s\n", error.c_str());
         return kExitUsage;
     }
     return RunConvert(options, stdout, stderr);

@@ -43,7 +43,8 @@ std::string Range(const char* what, int lo, int hi) {
 
 const char* ConvertUsage() {
     return "usage: qmaru-convert INPUT [-o OUTPUT] [options]\n"
-           "Turns a picture (BMP, JPEG or PNG) into a phone image.\n"
+           "Turns a picture (BMP, JPEG, PNG, or any format a plug-in of the folder\n"
+           "PlugIn beside the program reads) into a phone image.\n"
            "\n"
            "  -o, --output FILE      write the phone image; .png writes PNG, .jpg and .jpeg\n"
            "                         write JPEG with the format's quality\n"
@@ -51,6 +52,10 @@ const char* ConvertUsage() {
            "                         1..79 the built-in rows\n"
            "      --custom WxH       custom size, each 20..180; selects profile 0\n"
            "  -f, --format N         format list index 0..14 (default 3, \"PNG 最適化 12色\")\n"
+           "      --resample MODE    nearest (default): one source pixel per output pixel;\n"
+           "                         smooth: each output pixel the mean of the area it\n"
+           "                         covers, a JPEG decoded at a reduced size when the\n"
+           "                         selection stays at least twice the target\n"
            "      --lock             ratio lock on: the output is exactly the target size\n"
            "      --select L,T,R,B   selection in picture pixels, right and bottom exclusive\n"
            "                         (default: the whole picture)\n"
@@ -71,12 +76,23 @@ const char* ConvertUsage() {
            "      --mail-to TEXT     mail the phone image to these recipients, written as\n"
            "                         in the mail dialog: \"name<address>;address;...\"\n"
            "      --mail-from ADDR   the sender's address (needed with --mail-to)\n"
-           "      --smtp HOST[:PORT] the SMTP server (needed with --mail-to); port 25 when\n"
-           "                         none is given, \"[v6 address]:PORT\" for IPv6\n"
+           "      --smtp HOST[:PORT] the SMTP server (needed with --mail-to); without a port\n"
+           "                         25, 587 or 465 by --smtp-security; \"[v6 address]:PORT\"\n"
+           "                         for IPv6\n"
+           "      --smtp-security none|starttls|tls\n"
+           "                         plain SMTP (default), STARTTLS, or TLS from connect; the\n"
+           "                         server's certificate is checked against the system's\n"
+           "                         trust store (SSL_CERT_FILE names another)\n"
+           "      --smtp-user NAME   log in (AUTH PLAIN or LOGIN; needs starttls or tls) with\n"
+           "                         the password from QMARU_SMTP_PASSWORD\n"
+           "      --smtp-password-file FILE\n"
+           "                         read the password from the first line of FILE instead\n"
            "      --body TEXT        the mail's text (default \"本文を入力してください\")\n"
            "                         The mail is the mail dialog's: the fixed subject and\n"
            "                         the phone image attached as ~kt<hex>.png or .jpg by\n"
            "                         the format. The server's answer is printed.\n"
+           "      --plugin-dir DIR   also load the plug-ins of this folder, after those of\n"
+           "                         PlugIn; may be repeated\n"
            "  -h, --help             print this text\n"
            "\n"
            "Exit status: 0 success, 2 usage error, 3 the input cannot be read,\n"
@@ -121,6 +137,12 @@ bool ParseConvertOptions(const std::vector<std::string>& args, ConvertOptions* o
             if (!value(&v)) return false;
             if (!ParseInt(v, 0, kOutputFormatCount - 1, &o->formatIndex)) {
                 *error = Range("--format", 0, kOutputFormatCount - 1);
+                return false;
+            }
+        } else if (a == "--resample") {
+            if (!value(&v)) return false;
+            if (!ResampleModeFromName(v, &o->resample)) {
+                *error = "--resample must be nearest or smooth";
                 return false;
             }
         } else if (a == "--lock") {
@@ -178,14 +200,26 @@ bool ParseConvertOptions(const std::vector<std::string>& args, ConvertOptions* o
             o->mail = true;
         } else if (a == "--smtp") {
             if (!value(&v)) return false;
-            if (!SplitServerAndPort(v, o->smtpHost, o->smtpPort)) {
+            if (!SplitServerAndPort(v, o->smtpHost, o->smtpPort, 0)) {
                 *error = "--smtp must be HOST or HOST:PORT with a port from 1 to 65535";
                 return false;
             }
             o->mail = true;
+        } else if (a == "--smtp-security") {
+            if (!value(&o->smtpSecurity)) return false;
+            o->mail = true;
+        } else if (a == "--smtp-user") {
+            if (!value(&o->smtpUser)) return false;
+            o->mail = true;
+        } else if (a == "--smtp-password-file") {
+            if (!value(&o->smtpPasswordFile)) return false;
+            o->mail = true;
         } else if (a == "--body") {
             if (!value(&o->mailBody)) return false;
             o->mail = true;
+        } else if (a == "--plugin-dir") {
+            if (!value(&v)) return false;
+            o->pluginFolders.push_back(v);
         } else if (a == "--list-profiles") {
             o->listProfiles = true;
         } else if (a == "--list-formats") {

@@ -1,6 +1,7 @@
 // The command line of qmaru-convert, parsed into plain values.
 #pragma once
 
+#include "image/ResampleMode.h"
 #include "phone/ReduceStage.h"
 #include "platform/WinTypes.h"
 
@@ -14,6 +15,7 @@ struct ConvertOptions {
     int customWidth = 0;  // 0: the default custom size
     int customHeight = 0;
     int formatIndex = 3;
+    ResampleMode resample = ResampleMode::Nearest;
     bool ratioLock = false;
     bool hasSelection = false;
     RECT selection{}; // picture pixels, right and bottom exclusive
@@ -27,12 +29,16 @@ struct ConvertOptions {
     bool listProfiles = false;
     bool listFormats = false;
     bool help = false;
+    std::vector<std::string> pluginFolders; // --plugin-dir, in the order given
     // Mailing the phone image: mail is set by any of the mail options.
     bool mail = false;
     std::string mailTo;
     std::string mailFrom;
     std::string smtpHost;
-    unsigned smtpPort = 25;
+    unsigned smtpPort = 0; // 0: the usual port of smtpSecurity
+    std::string smtpSecurity = "none";
+    std::string smtpUser;         // empty: no login
+    std::string smtpPasswordFile; // empty: the password comes from the environment
     std::string mailBody = "本文を入力してください"; // the mail dialog's first body
 };
 

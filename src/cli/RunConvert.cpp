@@ -1,5 +1,7 @@
 #include "cli/RunConvert.h"
 
+#include "cli/ShrinkOnLoad.h"
+
 #include "image/FilterDib.h"
 #include "image/PixelFilters.h"
 #include "image/ReadPicture.h"
@@ -39,6 +41,7 @@ OutputSettings SettingsFor(const ConvertOptions& o) {
     else
         SelectProfile(s, o.profileIndex);
     SelectFormat(s, o.formatIndex);
+    s.resample = o.resample;
     return s;
 }
 
@@ -64,10 +67,32 @@ long FileSize(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? long(st.st_size) : 0;
 }
 
+// The connection's security and login from the mail options; false with a
+// usage error's text.
+bool MailAccessFor(const ConvertOptions& o, SmtpSecurity& security, SmtpLogin& login,
+                   std::string& error) {
+    if (!ParseSmtpSecurity(o.smtpSecurity, security)) {
+        error = "--smtp-security must be none, starttls or tls";
+        return false;
+    }
+    login = {};
+    if (o.smtpUser.empty()) {
+        if (!o.smtpPasswordFile.empty()) error = "--smtp-password-file needs --smtp-user";
+        return error.empty();
+    }
+    if (security == SmtpSecurity::kNone) {
+        error = "--smtp-user needs --smtp-security starttls or tls: a password is never sent "
+                "in the clear";
+        return false;
+    }
+    login.user = o.smtpUser;
+    return ReadSmtpPassword(o.smtpPasswordFile, login.password, error);
+}
+
 // Sends the phone image as the mail dialog does with its check box set: the
 // same temporary "~kt" file, the same checks, the same message and client.
-int MailPhoneImage(const ConvertOptions& o, const PhoneImageResult& phone, std::FILE* out,
-                   std::FILE* err) {
+int MailPhoneImage(const ConvertOptions& o, const PhoneImageResult& phone, SmtpSecurity security,
+                   const SmtpLogin& login, std::FILE* out, std::FILE* err) {
     const std::string attachment = CreateMailAttachmentFile(phone.png ? ".png" : ".jpg");
     if (attachment.empty() || !WritePhoneImage(attachment, phone.image.get(), phone.jpegQuality)) {
         std::fprintf(err, "qmaru-convert: cannot write the mail's temporary picture\n");
@@ -84,7 +109,10 @@ int MailPhoneImage(const ConvertOptions& o, const PhoneImageResult& phone, std::
     MailSendResult result;
     result.text = CheckMailForm(form);
     if (result.text.empty()) {
-        result = SendPhoneMail(MailRequestFromForm(form, o.smtpPort));
+        PhoneMailRequest request = MailRequestFromForm(form, o.smtpPort);
+        request.security = security;
+        request.login = login;
+        result = SendPhoneMail(request);
     }
     std::remove(attachment.c_str());
     std::fprintf(out, "%s\n", result.text.c_str());
@@ -126,33 +154,44 @@ int RunConvert(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
         return kExitOk;
     }
 
-    DibPtr source(ReadPictureFile(o.input.c_str()));
-    if (!source) {
+    // Mail options are checked before any work, as usage errors.
+    SmtpSecurity security = SmtpSecurity::kNone;
+    SmtpLogin login;
+    std::string mailError;
+    if (o.mail && !MailAccessFor(o, security, login, mailError)) {
+        std::fprintf(err, "qmaru-convert: %s\n", mailError.c_str());
+        return kExitUsage;
+    }
+
+    const OutputSettings settings = SettingsFor(o);
+    ConversionSource loaded = ReadConversionSource(o, settings.targetWidth, settings.targetHeight);
+    if (!loaded.picture) {
         std::fprintf(err, "qmaru-convert: cannot read the picture %s\n", o.input.c_str());
         return kExitBadInput;
     }
-    source = AdjustSource(std::move(source), o);
+    DibPtr source = AdjustSource(std::move(loaded.picture), o);
     if (!source) {
         std::fprintf(err, "qmaru-convert: not enough memory to adjust the picture\n");
         return kExitBadInput;
     }
 
+    // The selection is given in pixels of the full-size picture; a picture
+    // decoded smaller stands behind it as a view shown at that reduction.
     SourceLayout layout;
     layout.source = source.get();
-    layout.pictureRect = RECT{0, 0, DibWidth(source.get()), DibHeight(source.get())};
-    layout.displayScale = 1.0;
+    layout.pictureRect = RECT{0, 0, loaded.fullWidth, loaded.fullHeight};
+    layout.displayScale = loaded.scaleDenom;
     layout.ratioLock = o.ratioLock;
     layout.selection = layout.pictureRect;
     if (o.hasSelection) {
         layout.selection = IntersectRect(o.selection, layout.pictureRect);
         if (IsRectEmpty(layout.selection)) {
             std::fprintf(err, "qmaru-convert: the selection lies outside the %dx%d picture\n",
-                         DibWidth(source.get()), DibHeight(source.get()));
+                         loaded.fullWidth, loaded.fullHeight);
             return kExitUsage;
         }
     }
 
-    const OutputSettings settings = SettingsFor(o);
     DibPtr base(MakeBaseImage(layout, settings));
     if (!base) {
         std::fprintf(err, "qmaru-convert: no phone image can be made from this selection\n");
@@ -189,6 +228,6 @@ int RunConvert(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
         if (o.output.empty())
             std::fprintf(out, "%dx%d, %s%s, %ld bytes\n", w, h, formatText, fitText.c_str(), bytes);
     }
-    if (o.mail) return MailPhoneImage(o, phone, out, err);
+    if (o.mail) return MailPhoneImage(o, phone, security, login, out, err);
     return kExitOk;
 }

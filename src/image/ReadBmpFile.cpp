@@ -289,8 +289,7 @@ HDIB ReadBmpStream(std::FILE* f, uint64_t maxImageBytes) {
     BmpLayout L;
     if (!f || !ParseLayout(f, &L)) return nullptr;
     const bool fields = L.compression == BI_BITFIELDS;
-    const int outBits = fields ? 24 : L.bitCount;
-    if (uint64_t(DibStride(L.width, outBits)) * uint64_t(L.height) > maxImageBytes) return nullptr;
+    if (!FitsPictureCap(L.width, L.height, fields ? 24 : L.bitCount, maxImageBytes)) return nullptr;
     if (fields) return ReadBitFields(f, L);
 
     HDIB dib = CreateDib(L.bitCount, L.width, L.height);

@@ -36,7 +36,9 @@ void CmykRowToBgr(const uint8_t* src, uint8_t* dst, int width, bool inverted) {
 }
 
 // All library work happens here, with no C++ objects alive across the jump.
-HDIB Decode(std::FILE* f, uint64_t maxImageBytes) {
+// `scaleDenom` (1, 2, 4 or 8) has the library decode at that fraction of the
+// size, which skips most of the inverse transform's work.
+HDIB Decode(std::FILE* f, uint64_t maxImageBytes, int scaleDenom) {
     jpeg_decompress_struct cinfo;
     JpegErrorTrap trap;
     jpeg_progress_mgr progress{};
@@ -52,9 +54,12 @@ HDIB Decode(std::FILE* f, uint64_t maxImageBytes) {
     jpeg_create_decompress(&cinfo);
     progress.progress_monitor = CheckScanCount;
     cinfo.progress = &progress;
-    // The decoder's own buffers (whole coefficient arrays for progressive
-    // files) stay within a few times the picture's size.
-    cinfo.mem->max_memory_to_use = long(std::min<uint64_t>(maxImageBytes * 3, LONG_MAX));
+    // The decoder's own buffers stay within a fraction of the cap. Only a
+    // progressive file needs much: its whole coefficient arrays (2 to 6 bytes
+    // a pixel); one that needs more than this is refused, as the library has
+    // no backing store to spill to.
+    cinfo.mem->max_memory_to_use =
+        long(std::min<uint64_t>(PictureWorkingRoom(maxImageBytes), LONG_MAX));
     jpeg_stdio_src(&cinfo, f);
     jpeg_read_header(&cinfo, TRUE);
 
@@ -67,11 +72,13 @@ HDIB Decode(std::FILE* f, uint64_t maxImageBytes) {
     else
         cinfo.out_color_space = JCS_EXT_BGR;
 
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = unsigned(scaleDenom);
+    jpeg_calc_output_dimensions(&cinfo);
+
     // Check the size before the library allocates anything for the pixels.
     const int bits = grey ? 8 : 24;
-    const uint64_t bytes =
-        uint64_t(DibStride(cinfo.image_width, bits)) * uint64_t(cinfo.image_height);
-    if (bytes > maxImageBytes || cinfo.image_width > INT32_MAX || cinfo.image_height > INT32_MAX) {
+    if (!FitsPictureCap(cinfo.output_width, cinfo.output_height, bits, maxImageBytes)) {
         jpeg_destroy_decompress(&cinfo);
         return nullptr;
     }
@@ -103,13 +110,49 @@ HDIB Decode(std::FILE* f, uint64_t maxImageBytes) {
     return dib;
 }
 
+// The header alone: the declared size, without touching the pixels.
+bool DecodeSize(std::FILE* f, int* width, int* height) {
+    jpeg_decompress_struct cinfo;
+    JpegErrorTrap trap;
+    cinfo.err = InitJpegErrorTrap(&trap);
+    if (setjmp(trap.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, f);
+    jpeg_read_header(&cinfo, TRUE);
+    const bool fits = cinfo.image_width <= INT32_MAX && cinfo.image_height <= INT32_MAX;
+    *width = int(cinfo.image_width);
+    *height = int(cinfo.image_height);
+    jpeg_destroy_decompress(&cinfo);
+    return fits;
+}
+
 } // namespace
 
 HDIB ReadJpegStream(std::FILE* f, uint64_t maxImageBytes) {
     if (!f) return nullptr;
-    return Decode(f, maxImageBytes);
+    return Decode(f, maxImageBytes, 1);
 }
 
 HDIB ReadJpegFile(const char* path) {
     return ReadFileThrough(path, ReadJpegStream);
+}
+
+bool ReadJpegSize(const char* path, int* width, int* height) {
+    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f) return false;
+    const bool ok = DecodeSize(f, width, height);
+    std::fclose(f);
+    return ok;
+}
+
+HDIB ReadJpegFileScaled(const char* path, int scaleDenom) {
+    if (scaleDenom != 1 && scaleDenom != 2 && scaleDenom != 4 && scaleDenom != 8) return nullptr;
+    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f) return nullptr;
+    HDIB dib = Decode(f, kMaxDibImageBytes, scaleDenom);
+    std::fclose(f);
+    return dib;
 }

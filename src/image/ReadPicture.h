@@ -10,6 +10,14 @@ HDIB ReadPictureFile(const char* path);
 
 HDIB ReadBmpFile(const char* path);
 HDIB ReadJpegFile(const char* path);
+// The width and height a JPEG file declares, read from its header alone;
+// false when the header cannot be read.
+bool ReadJpegSize(const char* path, int* width, int* height);
+// Decodes at 1/scaleDenom of the size (1, 2, 4 or 8; other values give null)
+// with the library's scaled inverse transform: the picture is
+// ceil(width / scaleDenom) x ceil(height / scaleDenom), as ReadJpegFile's
+// result would be at that size, and grey files keep their 8 bits.
+HDIB ReadJpegFileScaled(const char* path, int scaleDenom);
 HDIB ReadPngFile(const char* path);
 // The plug-in branch (plugins/): the first plug-in that accepts and decodes
 // the file gives the picture.

@@ -69,7 +69,7 @@ HDIB Decode(std::FILE* f, uint64_t maxImageBytes) {
     const png_uint_32 w = png_get_image_width(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
     const int bits = RequestTransforms(png, info);
-    if (uint64_t(DibStride(w, bits)) * h > maxImageBytes) {
+    if (!FitsPictureCap(w, h, bits, maxImageBytes)) {
         png_destroy_read_struct(&png, &info, nullptr);
         return nullptr;
     }

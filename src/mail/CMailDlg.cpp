@@ -3,7 +3,9 @@
 #include "app/AppSettings.h"
 #include "app/FileFilters.h"
 #include "app/dialogs/AppCaption.h"
+#include "mail/CSmtpSettingsDlg.h"
 #include "mail/PhoneMail.h"
+#include "mail/SecretServiceStore.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,6 +14,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -74,6 +77,7 @@ CMailDlg::CMailDlg(QWidget* parent)
       m_bodyEdit(Numbered(new QPlainTextEdit(this), "1015")),
       m_fromEdit(Numbered(new QLineEdit(this), "1019")),
       m_serverEdit(Numbered(new QLineEdit(this), "1018")),
+      m_settingsButton(PlainButton("送信設定...", "SmtpSettings", this)),
       m_sendButton(PlainButton("送信", "1020", this)),
       m_cancelButton(PlainButton("ｷｬﾝｾﾙ", "2", this)) {
     setWindowTitle(QStringLiteral("Eﾒｰﾙ送信"));
@@ -94,6 +98,7 @@ CMailDlg::CMailDlg(QWidget* parent)
     bottom->addWidget(m_fromEdit, 0, 1);
     bottom->addWidget(RightLabel("(SMTP)ﾒｰﾙｻｰﾊﾞｰ： ", this), 1, 0);
     bottom->addWidget(m_serverEdit, 1, 1, 1, 2);
+    bottom->addWidget(m_settingsButton, 2, 2);
     bottom->setColumnStretch(1, 3);
     bottom->setColumnStretch(2, 1);
 
@@ -119,10 +124,12 @@ CMailDlg::CMailDlg(QWidget* parent)
     setTabOrder(m_browseButton, m_bodyEdit);
     setTabOrder(m_bodyEdit, m_fromEdit);
     setTabOrder(m_fromEdit, m_serverEdit);
-    setTabOrder(m_serverEdit, m_sendButton);
+    setTabOrder(m_serverEdit, m_settingsButton);
+    setTabOrder(m_settingsButton, m_sendButton);
     setTabOrder(m_sendButton, m_cancelButton);
 
     connect(m_browseButton, &QPushButton::clicked, this, &CMailDlg::OnBrowse);
+    connect(m_settingsButton, &QPushButton::clicked, this, &CMailDlg::OnSmtpSettings);
     connect(m_sendButton, &QPushButton::clicked, this, &CMailDlg::OnSend);
     connect(m_cancelButton, &QPushButton::clicked, this, &CMailDlg::reject);
 
@@ -131,6 +138,12 @@ CMailDlg::CMailDlg(QWidget* parent)
     m_strFrom = GetProfileString(kEmailSection, "FROM", "");
     m_strImageFile = GetProfileString(kEmailSection, "IMGFILE", "");
     m_strBody = GetProfileString(kEmailSection, "BODY", kDefaultBody);
+    m_nSmtpPort = unsigned(GetProfileInt(kEmailSection, "PORT", 0));
+    if (m_nSmtpPort > 65535) m_nSmtpPort = 0;
+    if (!ParseSmtpSecurity(GetProfileString(kEmailSection, "SECURITY", "none"), m_smtpSecurity))
+        m_smtpSecurity = SmtpSecurity::kNone;
+    m_strSmtpUser = GetProfileString(kEmailSection, "USER", "");
+    m_passwordStore = std::make_shared<CSecretServiceStore>();
 }
 
 void CMailDlg::showEvent(QShowEvent* event) {
@@ -208,7 +221,10 @@ void CMailDlg::OnSend() {
         return;
     }
 
-    const PhoneMailRequest request = MailRequestFromForm(form, m_nSmtpPort);
+    if (!m_strSmtpUser.empty() && !EnsurePassword()) return;
+    PhoneMailRequest request = MailRequestFromForm(form, m_nSmtpPort);
+    request.security = m_smtpSecurity;
+    if (!m_strSmtpUser.empty()) request.login = {m_strSmtpUser, m_strSmtpPassword};
 
     // Disabled while the client blocks: the pump keeps the window painted,
     // and nothing the user does can start a second send or close the dialog.
@@ -245,4 +261,66 @@ void CMailDlg::SaveSettings() const {
     WriteProfileString(kEmailSection, "IMGFILE", m_strImageFile);
     WriteProfileString(kEmailSection, "SMTP", m_strSmtpServer);
     WriteProfileString(kEmailSection, "TO", m_strTo);
+}
+
+std::string CMailDlg::PasswordHost() const {
+    std::string host;
+    unsigned port = 0;
+    const std::string server = m_serverEdit->text().toStdString();
+    return SplitServerAndPort(server, host, port, 0) ? host : server;
+}
+
+bool CMailDlg::EnsurePassword() {
+    if (!m_strSmtpPassword.empty()) return true;
+    if (m_passwordStore &&
+        m_passwordStore->Load(PasswordHost(), m_strSmtpUser, m_strSmtpPassword) &&
+        !m_strSmtpPassword.empty())
+        return true;
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    QInputDialog ask(this);
+    ask.setWindowTitle(AppCaption());
+    ask.setLabelText(Q(m_strSmtpUser + " のパスワード："));
+    ask.setTextEchoMode(QLineEdit::Password);
+    ask.setOkButtonText(QStringLiteral("OK"));
+    ask.setCancelButtonText(QStringLiteral("ｷｬﾝｾﾙ"));
+    const bool ok = ask.exec() == QDialog::Accepted;
+    QApplication::restoreOverrideCursor();
+    if (!ok) return false;
+    // Kept for this run only: saving is the settings dialog's choice.
+    m_strSmtpPassword = ask.textValue().toStdString();
+    return true;
+}
+
+void CMailDlg::OnSmtpSettings() {
+    CSmtpSettingsDlg settings(this);
+    settings.m_nPort = m_nSmtpPort;
+    settings.m_security = m_smtpSecurity;
+    settings.m_strUser = m_strSmtpUser;
+    std::string saved;
+    settings.m_bSavePassword = !m_strSmtpUser.empty() && m_passwordStore &&
+                               m_passwordStore->Load(PasswordHost(), m_strSmtpUser, saved) &&
+                               !saved.empty();
+    settings.m_strPassword = m_strSmtpPassword.empty() ? saved : m_strSmtpPassword;
+    settings.UpdateData(false);
+    if (settings.exec() != QDialog::Accepted) return;
+
+    const std::string oldUser = m_strSmtpUser;
+    m_nSmtpPort = settings.m_nPort;
+    m_smtpSecurity = settings.m_security;
+    m_strSmtpUser = settings.m_strUser;
+    m_strSmtpPassword = settings.m_strPassword;
+    WriteProfileInt(kEmailSection, "PORT", int(m_nSmtpPort));
+    WriteProfileString(kEmailSection, "SECURITY", SmtpSecurityName(m_smtpSecurity));
+    WriteProfileString(kEmailSection, "USER", m_strSmtpUser);
+
+    if (!m_passwordStore) return;
+    const std::string host = PasswordHost();
+    if (!oldUser.empty() && oldUser != m_strSmtpUser) m_passwordStore->Forget(host, oldUser);
+    if (m_strSmtpUser.empty()) return;
+    if (!settings.m_bSavePassword || m_strSmtpPassword.empty()) {
+        m_passwordStore->Forget(host, m_strSmtpUser);
+    } else if (!m_passwordStore->Save(host, m_strSmtpUser, m_strSmtpPassword)) {
+        ShowMessage("パスワードを保存できませんでした。送信のたびに入力してください。",
+                    QMessageBox::Warning);
+    }
 }

@@ -1,3 +1,4 @@
+#include "mail/MailAttachmentFile.h"
 #include "mail/MimeCoder.h"
 #include "mail/MimePartWriter.h"
 #include "platform/Paths.h"
@@ -24,7 +25,8 @@ std::string CFilePartWriter::BuildHeader(const std::string& content, const std::
 bool CFilePartWriter::AppendPart(const std::string& content, const std::string& parameter,
                                  std::string& target) {
     if (content.empty()) return false;
-    std::FILE* file = std::fopen(content.c_str(), "rb");
+    // The same refusal as before sending: a FIFO or device would block or never end.
+    std::FILE* file = OpenMailAttachment(content);
     if (!file) return false;
     target += BuildHeader(content, parameter);
     EncodeFile(file, target);
@@ -37,9 +39,12 @@ void CFilePartWriter::EncodeFile(std::FILE* file, std::string& target) {
     if (!coder) return;
     // 54 bytes make exactly one 72-character line.
     unsigned char block[54];
-    for (;;) {
+    // A file that grows while it is read stops at the cap.
+    for (long long total = 0;;) {
         size_t got = std::fread(block, 1, sizeof block, file);
         if (got < sizeof block && std::ferror(file)) break;
+        total += static_cast<long long>(got);
+        if (total > kMaxMailAttachmentBytes) break;
         target += coder->Encode(block, got);
         target += "\r\n";
         if (got < sizeof block) break;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::string CreateMailAttachmentFile(const char* extension) {
@@ -29,4 +30,25 @@ std::string CreateMailAttachmentFile(const char* extension) {
         std::remove(temp.c_str());
     }
     return std::string();
+}
+
+std::FILE* OpenMailAttachment(const std::string& path) {
+    if (path.empty()) return nullptr;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxMailAttachmentBytes) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) ::close(fd);
+    return file;
+}
+
+bool IsUsableMailAttachment(const std::string& path) {
+    std::FILE* file = OpenMailAttachment(path);
+    if (!file) return false;
+    std::fclose(file);
+    return true;
 }

@@ -1,11 +1,13 @@
 #include "mail/PhoneMail.h"
 
+#include "mail/MailAttachmentFile.h"
 #include "mail/MailText.h"
 #include "mail/MimePartWriter.h"
 #include "mail/SmtpConnection.h"
 #include "platform/Paths.h"
 
 const char* const kMailSentText = "送信完了しました。";
+const char* const kNoAttachmentText = "送信画像ファイルが未選択です。";
 
 std::string CheckMailForm(const MailFormFields& form) {
     // A field of spaces counts as filled, as it always has.
@@ -13,8 +15,7 @@ std::string CheckMailForm(const MailFormFields& form) {
     if (form.body.empty()) return "本文が未入力です。";
     if (form.smtpServer.empty()) return "SMTPサーバーが指定されていません。";
     if (form.from.empty()) return "送信者が未入力です。";
-    if (!form.sendCurrentImage && !FileExists(form.imageFile))
-        return "送信画像ファイルが未選択です。";
+    if (!form.sendCurrentImage && !IsUsableMailAttachment(form.imageFile)) return kNoAttachmentText;
     return std::string();
 }
 
@@ -61,9 +62,18 @@ MailSendResult SendPhoneMail(const PhoneMailRequest& request, const SmtpWaitOpti
     MailSendResult result;
     result.text = CheckMailRequestSafe(request);
     if (!result.text.empty()) return result;
+    // The phone image's own file is checked here too: nothing is sent without
+    // an attachment that can be read to its end.
+    if (!IsUsableMailAttachment(request.attachmentPath)) {
+        result.text = kNoAttachmentText;
+        return result;
+    }
     CMimeMessage message;
     FillPhoneMail(request, message);
-    CSmtpConnection smtp(request.smtpServer, request.port);
+    CSmtpConnection smtp(request.smtpServer,
+                         request.port ? request.port : DefaultSmtpPort(request.security));
+    smtp.SetSecurity(request.security);
+    smtp.SetLogin(request.login);
     smtp.SetTimeout(wait.timeoutMs);
     smtp.SetPump(wait.pump);
     if (!smtp.Connect()) {
@@ -76,7 +86,8 @@ MailSendResult SendPhoneMail(const PhoneMailRequest& request, const SmtpWaitOpti
     return result;
 }
 
-bool SplitServerAndPort(const std::string& text, std::string& host, unsigned& port) {
+bool SplitServerAndPort(const std::string& text, std::string& host, unsigned& port,
+                        unsigned defaultPort) {
     std::string rest;
     if (!text.empty() && text[0] == '[') {
         size_t close = text.find(']');
@@ -93,7 +104,7 @@ bool SplitServerAndPort(const std::string& text, std::string& host, unsigned& po
         }
     }
     if (host.empty()) return false;
-    port = 25;
+    port = defaultPort;
     if (rest.empty()) return true;
     if (rest[0] != ':' || rest.size() < 2 || rest.size() > 6) return false;
     unsigned value = 0;
@@ -113,6 +124,13 @@ PhoneMailRequest MailRequestFromForm(const MailFormFields& form, unsigned port) 
     request.body = form.body;
     request.smtpServer = form.smtpServer;
     request.port = port;
+    std::string host;
+    unsigned given = 0;
+    // A server text that does not parse goes out as typed and fails to connect.
+    if (SplitServerAndPort(form.smtpServer, host, given, 0)) {
+        request.smtpServer = host;
+        if (given) request.port = given;
+    }
     request.attachmentPath = MailAttachmentPath(form);
     return request;
 }

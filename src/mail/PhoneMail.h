@@ -4,7 +4,8 @@
 #pragma once
 
 #include "mail/MimeMessage.h"
-#include "platform/Socket.h"
+#include "mail/SmtpChannel.h"
+#include "mail/SmtpSecurity.h"
 
 #include <ctime>
 #include <functional>
@@ -12,6 +13,8 @@
 
 // Shown when the server accepted the mail.
 extern const char* const kMailSentText;
+// The form's message for an attachment that is missing or cannot be used.
+extern const char* const kNoAttachmentText;
 
 // The mail form's fields as typed (UTF-8).
 struct MailFormFields {
@@ -38,14 +41,17 @@ struct PhoneMailRequest {
     std::string from;
     std::string body;
     std::string smtpServer;
-    unsigned port = 25;
+    unsigned port = 25; // 0: the usual port of `security`
     std::string attachmentPath;
     // Time for the Date line; empty means now.
     std::function<std::time_t()> clock;
+    SmtpSecurity security = SmtpSecurity::kNone;
+    SmtpLogin login; // no user: no login
 };
 
 // The request for a form that passed CheckMailForm: its addresses, body,
-// server and the file MailAttachmentPath picks, to `port`.
+// server and the file MailAttachmentPath picks. A port written in the server
+// field ("host:port", "[v6]:port") wins over `port`.
 PhoneMailRequest MailRequestFromForm(const MailFormFields& form, unsigned port);
 
 // English error text when a typed text could inject command or header lines
@@ -64,11 +70,13 @@ struct MailSendResult {
 
 struct SmtpWaitOptions {
     int timeoutMs = 60000;
-    CBlockingSocket::PumpCallback pump; // called while waiting, may be empty
+    CSmtpChannel::PumpCallback pump; // called while waiting, may be empty
 };
 
 // Checks, builds, connects, sends, and says goodbye; never throws.
 MailSendResult SendPhoneMail(const PhoneMailRequest& request, const SmtpWaitOptions& wait = {});
 
-// "host", "host:port" or "[v6 address]:port"; false for an empty host or a bad port.
-bool SplitServerAndPort(const std::string& text, std::string& host, unsigned& port);
+// "host", "host:port" or "[v6 address]:port"; false for an empty host or a
+// bad port. Without a port, `port` becomes defaultPort.
+bool SplitServerAndPort(const std::string& text, std::string& host, unsigned& port,
+                        unsigned defaultPort = 25);

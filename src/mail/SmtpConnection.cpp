@@ -1,5 +1,8 @@
 #include "mail/SmtpConnection.h"
 
+#include "mail/MimeCoder.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -20,6 +23,11 @@ const char* const kTimedOut = "SMTP server did not answer in time";
 const char* const kClosed = "Connection closed by SMTP server";
 const char* const kTooLong = "SMTP server reply too long";
 const char* const kLineBreak = "Line break in a mail address";
+const char* const kLoginNeedsTls = "Login refused: the password is only sent over STARTTLS or TLS";
+const char* const kNoStartTls = "SMTP server does not offer STARTTLS";
+const char* const kNoLoginMethod = "SMTP server offers no login by PLAIN or LOGIN";
+// Longest server text shown after a refused login.
+constexpr size_t kShownReplyBytes = 512;
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -35,6 +43,34 @@ bool IsContinuation(const std::string& line) {
     return LineCode(line) != 0 && line.size() > 3 && line[3] == '-';
 }
 
+std::string Upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return text;
+}
+
+// The keywords of an EHLO reply's lines after the first: "STARTTLS", "AUTH PLAIN LOGIN", ...
+bool Offers(const std::string& reply, const std::string& keyword, const std::string& word = "") {
+    size_t start = reply.find('\n');
+    while (start != std::string::npos) {
+        const size_t end = reply.find('\n', start + 1);
+        const std::string line =
+            Upper(reply.substr(start + 1, end == std::string::npos ? end : end - start - 1));
+        start = end;
+        if (line.size() < 4) continue;
+        std::string rest = line.substr(4) + " ";
+        if (rest.compare(0, keyword.size() + 1, keyword + " ") != 0) continue;
+        if (word.empty()) return true;
+        if (rest.find(" " + word + " ", keyword.size()) != std::string::npos) return true;
+    }
+    return false;
+}
+
+std::string Base64(const std::string& bytes) {
+    CBase64Coder coder;
+    return coder.Encode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
 std::string LocalHostName() {
     char name[80] = {};
     if (::gethostname(name, sizeof name - 1) != 0 || !name[0] || HasLineBreak(name))
@@ -48,21 +84,19 @@ bool HasLineBreak(const std::string& text) {
 }
 
 CSmtpConnection::CSmtpConnection(const std::string& server, unsigned port)
-    : m_strError("OK"), m_bConnected(false), m_nPort(port), m_strServer(server) {
-    m_socket.SetTimeout(kDefaultTimeoutMs);
-}
+    : m_strError("OK"), m_bConnected(false), m_nPort(port), m_strServer(server) {}
 
 CSmtpConnection::~CSmtpConnection() {
     Disconnect();
 }
 
 void CSmtpConnection::CloseSocket() {
-    m_socket.Close();
+    m_channel.Close();
     m_strPending.clear();
 }
 
 bool CSmtpConnection::Send(const std::string& text) {
-    if (m_socket.SendAll(text)) return true;
+    if (m_channel.SendAll(text, m_nTimeoutMs) == CSmtpChannel::kOk) return true;
     m_strError = kSocketError;
     return false;
 }
@@ -70,9 +104,19 @@ bool CSmtpConnection::Send(const std::string& text) {
 bool CSmtpConnection::Connect() {
     if (m_bConnected) return true;
     CloseSocket();
+    // Refused before connecting: a password never travels in the clear.
+    if (!m_login.user.empty() && m_security == SmtpSecurity::kNone) {
+        m_strError = kLoginNeedsTls;
+        return false;
+    }
     // A server name with a line break could never be right; refuse it whole.
-    if (HasLineBreak(m_strServer) || !m_socket.Connect(m_strServer, m_nPort)) {
+    if (HasLineBreak(m_strServer) || !m_channel.Connect(m_strServer, m_nPort, m_nTimeoutMs)) {
         m_strError = "Unable to connect to server";
+        CloseSocket();
+        return false;
+    }
+    if (m_security == SmtpSecurity::kTls &&
+        !m_channel.StartTls(m_strServer, m_nTimeoutMs, m_strError)) {
         CloseSocket();
         return false;
     }
@@ -81,7 +125,7 @@ bool CSmtpConnection::Connect() {
         CloseSocket();
         return false;
     }
-    if (!Send("HELO " + LocalHostName() + "\r\n") || !GetReply(0)) {
+    if (!Greet()) {
         CloseSocket();
         return false;
     }
@@ -89,11 +133,79 @@ bool CSmtpConnection::Connect() {
     return true;
 }
 
+bool CSmtpConnection::Greet() {
+    // The plain conversation stays exactly what it always was.
+    if (m_security == SmtpSecurity::kNone && m_login.user.empty())
+        return Send("HELO " + LocalHostName() + "\r\n") && GetReply(0);
+    const std::string ehlo = "EHLO " + LocalHostName() + "\r\n";
+    if (!Send(ehlo) || !GetReply(0)) return false;
+    if (m_security == SmtpSecurity::kStartTls) {
+        if (!StartTls()) return false;
+        // What the server offered before TLS may have been forged: ask again.
+        if (!Send(ehlo) || !GetReply(0)) return false;
+    }
+    return m_login.user.empty() || Authenticate();
+}
+
+bool CSmtpConnection::StartTls() {
+    if (!Offers(m_strReply, "STARTTLS")) {
+        m_strError = kNoStartTls;
+        return false;
+    }
+    if (!Send("STARTTLS\r\n")) return false;
+    const int code = ReadReply();
+    if (code == 0 && !m_channel.IsOpen()) return false;
+    if (code != 220) {
+        SetErrorFromReply();
+        return false;
+    }
+    // Whatever arrived after the 220 came unencrypted, perhaps from someone in
+    // between: it must never be read as a reply over TLS.
+    m_strPending.clear();
+    return m_channel.StartTls(m_strServer, m_nTimeoutMs, m_strError);
+}
+
+bool CSmtpConnection::Authenticate() {
+    if (!m_channel.IsEncrypted()) {
+        m_strError = kLoginNeedsTls;
+        return false;
+    }
+    int code;
+    if (Offers(m_strReply, "AUTH", "PLAIN")) {
+        const std::string token =
+            Base64(std::string(1, '\0') + m_login.user + '\0' + m_login.password);
+        if (!Send("AUTH PLAIN " + token + "\r\n")) return false;
+        code = ReadReply();
+    } else if (Offers(m_strReply, "AUTH", "LOGIN")) {
+        if (!Send("AUTH LOGIN\r\n")) return false;
+        code = ReadReply();
+        if (code == 334) {
+            if (!Send(Base64(m_login.user) + "\r\n")) return false;
+            code = ReadReply();
+        }
+        if (code == 334) {
+            if (!Send(Base64(m_login.password) + "\r\n")) return false;
+            code = ReadReply();
+        }
+    } else {
+        m_strError = kNoLoginMethod;
+        return false;
+    }
+    if (code == 0 && !m_channel.IsOpen()) return false;
+    if (code == 235) return true;
+    SetErrorFromReply();
+    return false;
+}
+
+void CSmtpConnection::SetErrorFromReply() {
+    m_strError = m_strReply.substr(0, kShownReplyBytes);
+}
+
 bool CSmtpConnection::Disconnect() {
     if (!m_bConnected) return true;
     // After a lost connection there is nobody to say goodbye to, and the
     // failure that lost it stays the error text.
-    bool ok = m_socket.IsOpen() && Send("QUIT\r\n") && GetReply(3);
+    bool ok = m_channel.IsOpen() && Send("QUIT\r\n") && GetReply(3);
     CloseSocket();
     m_bConnected = false;
     return ok;
@@ -142,7 +254,7 @@ bool CSmtpConnection::TransmitMessage(CMailMessage& message) {
             message.GetRecipient(address, name, i, kind);
             if (!Send("RCPT TO: <" + address + ">\r\n")) return false;
             // A refused recipient leaves its text behind; the others still get the mail.
-            if (!GetReply(0) && !m_socket.IsOpen()) return false;
+            if (!GetReply(0) && !m_channel.IsOpen()) return false;
         }
     if (!Send("DATA\r\n") || !GetReply(2)) return false;
     if (!Send(message.m_strHeader) || !Send(CookBody(message)) || !Send("\r\n.\r\n")) return false;
@@ -151,46 +263,61 @@ bool CSmtpConnection::TransmitMessage(CMailMessage& message) {
 
 bool CSmtpConnection::GetReply(int step) {
     const ReplyStep& expect = kSteps[step];
-    // Collect lines until the last line of the reply (a code then a space, or a
-    // bare code); replies may arrive in any number of pieces.
-    std::string line;
-    for (;;) {
-        size_t eol = m_strPending.find('\n');
-        if (eol != std::string::npos) {
-            line = m_strPending.substr(0, eol);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            m_strPending.erase(0, eol + 1);
-            if (IsContinuation(line)) continue;
-            break;
-        }
-        if (m_strPending.size() >= kMaxReplyBytes) {
-            m_strError = kTooLong;
-            m_socket.Close();
-            return false;
-        }
-        switch (m_socket.Receive(m_strPending, kMaxReplyBytes - m_strPending.size())) {
-        case CBlockingSocket::kReceived:
-            continue;
-        case CBlockingSocket::kClosed:
-            m_strError = kClosed;
-            break;
-        case CBlockingSocket::kTimedOut:
-            m_strError = kTimedOut;
-            break;
-        case CBlockingSocket::kFailed:
-            m_strError = kSocketError;
-            break;
-        }
-        // Nothing more can come that would belong to this conversation.
-        m_socket.Close();
-        return false;
-    }
-    int code = LineCode(line);
+    // A failed read has set its own text; a reply without a code counts as 0.
+    const int code = ReadReply();
+    if (code == 0 && !m_channel.IsOpen()) return false;
     if (code == expect.code) return true;
     char text[128];
     std::snprintf(text, sizeof text, "%d:%s", code, expect.text);
     m_strError = text;
     return false;
+}
+
+int CSmtpConnection::ReadReply() {
+    m_strReply.clear();
+    // Collect lines until the last line of the reply (a code then a space, or a
+    // bare code); replies may arrive in any number of pieces. The whole reply
+    // shares one deadline and one size limit, so a server that talks forever
+    // is cut off as surely as a silent one.
+    const long long deadline = CSmtpChannel::NowMs() + m_nTimeoutMs;
+    size_t taken = 0;
+    std::string line;
+    for (;;) {
+        size_t eol = m_strPending.find('\n');
+        if (eol != std::string::npos && taken + eol + 1 <= kMaxReplyBytes) {
+            line = m_strPending.substr(0, eol);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            m_strPending.erase(0, eol + 1);
+            taken += eol + 1;
+            if (!m_strReply.empty()) m_strReply += '\n';
+            m_strReply += line;
+            if (IsContinuation(line)) continue;
+            break;
+        }
+        if (taken + m_strPending.size() >= kMaxReplyBytes) {
+            m_strError = kTooLong;
+            m_channel.Close();
+            return 0;
+        }
+        const size_t room = kMaxReplyBytes - taken - m_strPending.size();
+        switch (m_channel.Receive(m_strPending, room, deadline)) {
+        case CSmtpChannel::kOk:
+            continue;
+        case CSmtpChannel::kClosed:
+            m_strError = kClosed;
+            break;
+        case CSmtpChannel::kTimedOut:
+            m_strError = kTimedOut;
+            break;
+        case CSmtpChannel::kFailed:
+            m_strError = kSocketError;
+            break;
+        }
+        // Nothing more can come that would belong to this conversation.
+        m_channel.Close();
+        return 0;
+    }
+    return LineCode(line);
 }
 
 std::string CSmtpConnection::CookBody(const CMailMessage& message) {

@@ -1,27 +1,35 @@
-// Plain SMTP (HELO, MAIL, RCPT, DATA, QUIT; no extensions) over a blocking
-// socket that pumps the caller's events while it waits. Results are bool plus
-// a last-error text in English that callers show unchanged.
+// SMTP over a connection that pumps the caller's events while it waits.
+// Without security and login it speaks plain SMTP (HELO, MAIL, RCPT, DATA,
+// QUIT; no extensions); with either it says EHLO, may start TLS, and logs in
+// with AUTH PLAIN or LOGIN, never over an unencrypted connection. Results are
+// bool plus a last-error text in English that callers show unchanged.
 #pragma once
 
 #include "mail/MailMessage.h"
-#include "platform/Socket.h"
+#include "mail/SmtpChannel.h"
+#include "mail/SmtpSecurity.h"
 
 #include <string>
 
 class CSmtpConnection {
   public:
     static constexpr int kDefaultTimeoutMs = 60000;
-    // Longest reply accepted; a server that keeps talking past it is refused.
-    static constexpr size_t kMaxReplyBytes = 16384;
+    // Longest reply accepted, all its lines together; a server that keeps
+    // talking past it is refused.
+    static constexpr size_t kMaxReplyBytes = 65536;
 
     CSmtpConnection(const std::string& server, unsigned port);
     virtual ~CSmtpConnection();
     CSmtpConnection(const CSmtpConnection&) = delete;
     CSmtpConnection& operator=(const CSmtpConnection&) = delete;
 
-    // Each wait (connecting, one reply, a send without progress) ends after this long.
-    void SetTimeout(int milliseconds) { m_socket.SetTimeout(milliseconds); }
-    void SetPump(CBlockingSocket::PumpCallback pump) { m_socket.SetPump(std::move(pump)); }
+    // Connecting, one whole reply, and a send without progress each end after this long.
+    void SetTimeout(int milliseconds) { m_nTimeoutMs = milliseconds > 0 ? milliseconds : 1; }
+    void SetPump(CSmtpChannel::PumpCallback pump) { m_channel.SetPump(std::move(pump)); }
+
+    // Both are read by Connect. A login needs kStartTls or kTls.
+    void SetSecurity(SmtpSecurity security) { m_security = security; }
+    void SetLogin(const SmtpLogin& login) { m_login = login; }
 
     bool Connect();
     // Sends QUIT when connected and always ends the connection.
@@ -39,18 +47,31 @@ class CSmtpConnection {
     virtual bool TransmitMessage(CMailMessage& message);
     // Reads one whole reply and compares its code with the step's (0 to 3).
     bool GetReply(int step);
+    // Reads one whole reply into m_strReply; its code, or 0 on failure (error text set).
+    int ReadReply();
     // Sends one command or block; on failure sets "Socket Error".
     bool Send(const std::string& text);
     void CloseSocket();
 
   private:
+    bool Greet();
+    bool StartTls();
+    bool Authenticate();
+    // After a refused login: the server's own words.
+    void SetErrorFromReply();
+
     std::string m_strError;
     bool m_bConnected;
     unsigned m_nPort;
     std::string m_strServer;
-    CBlockingSocket m_socket;
+    int m_nTimeoutMs = kDefaultTimeoutMs;
+    CSmtpChannel m_channel;
     // Bytes received beyond the end of the last reply.
     std::string m_strPending;
+    // The lines of the last reply, without their line ends, joined by "\n".
+    std::string m_strReply;
+    SmtpSecurity m_security = SmtpSecurity::kNone;
+    SmtpLogin m_login;
 };
 
 // True when the text holds a byte that would end a command or header line.

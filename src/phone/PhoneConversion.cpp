@@ -6,7 +6,7 @@
 #include "image/PixelFilters.h"
 #include "image/ReduceDibColors.h"
 #include "image/ReduceDibWebSafe.h"
-#include "image/ResampleDib.h"
+#include "image/SmoothResampleDib.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,7 +73,8 @@ HDIB MakeBaseImage(const SourceLayout& layout, const OutputSettings& settings,
 
     DibPtr image(CreateDib(24, w, h));
     if (!image) return nullptr;
-    ResampleDib(image.get(), 0, 0, -1, -1, source, s.left, s.top, s.right, s.bottom);
+    ResampleDibWith(settings.resample, image.get(), 0, 0, -1, -1, source, s.left, s.top, s.right,
+                    s.bottom);
 
     if (settings.formatFlags & OF_GRAY) {
         if (HDIB grey = FilterDib(image.get(), nullptr, GreyPixel, 0)) image.reset(grey);

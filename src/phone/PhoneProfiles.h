@@ -2,6 +2,8 @@
 // that the output panel's two lists carry per row.
 #pragma once
 
+#include "image/ResampleMode.h"
+
 #include <cstdint>
 #include <string>
 
@@ -43,6 +45,7 @@ uint32_t ProfileItemData(int width, int height);
 struct OutputSettings {
     int targetWidth = kDefaultCustomSize;
     int targetHeight = kDefaultCustomSize;
+    ResampleMode resample = ResampleMode::Nearest; // how the selection becomes the target size
     uint16_t formatFlags = 0;
     int colorCount = 0;
     int jpegQuality = 75;

@@ -36,6 +36,12 @@ class CBlockingSocket {
     ReceiveStatus Receive(std::string& out, size_t maxBytes);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
+    // Hands the connected descriptor (non-blocking) to the caller, who closes it.
+    int Detach() {
+        int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
 
   private:
     // Polls for the events until the deadline; 1 ready, 0 timed out, -1 failure.

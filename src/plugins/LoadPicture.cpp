@@ -56,7 +56,16 @@ int CSusiePluginHost::LoadPicture(const char* path, HLOCAL* phInfo, HLOCAL* phBi
                                     m_lCallbackData);
             }
         }
-        if (r != SPI_ALL_RIGHT || !*phInfo || !*phBits) continue;
+        if (r != SPI_ALL_RIGHT) continue;
+        if (!LocalLock(*phInfo) || !LocalLock(*phBits)) {
+            // Success with a handle missing, or one the host did not make, is
+            // this plug-in's failure; a block of ours among them is freed here
+            // (the caller never sees it), a foreign one is left alone.
+            LocalFree(*phInfo);
+            if (*phBits != *phInfo) LocalFree(*phBits);
+            *phInfo = *phBits = nullptr;
+            continue;
+        }
         if (info) {
             std::memset(info, 0, sizeof *info);
             if (p.m_pGetPictureInfo && p.m_pGetPictureInfo(path, 0, 0, info) != SPI_ALL_RIGHT &&

@@ -15,14 +15,14 @@
  * -------------------------
  * GetPicture hands over two blocks (the BITMAPINFO and the pixel rows), and
  * GetPictureInfo may hand over a text block (SusiePictureInfo::hInfo). The
- * plug-in allocates each of them with LocalAlloc from this header; the host
- * measures them with LocalSize and releases them with LocalFree, also from this
- * header. A plug-in never frees a block it has handed over. The calls are inline
- * over the C library's malloc and free, which plug-in and host share as long as
- * the plug-in links the system C library dynamically (the normal case). Each
- * block carries its exact size and a mark just before the address; the
- * host refuses blocks without the mark and never reads past the size, so a
- * picture whose header does not fit its blocks is refused, not read over.
+ * plug-in allocates each of them with LocalAlloc, declared below. LocalAlloc,
+ * LocalSize, LocalLock, LocalUnlock and LocalFree are the host's own: the host
+ * program exports them and the dynamic linker binds the plug-in's calls to
+ * them when the host loads the plug-in, so a plug-in needs no library for
+ * them (and cannot be loaded by a program that does not provide them). The
+ * host keeps a record of every block it handed out; a handle it did not make
+ * is neither read nor freed, so a picture in memory from malloc, new or a
+ * static buffer is refused. A plug-in never frees a block it has handed over.
  *
  * Result codes are the SPI_* values below.
  */
@@ -31,8 +31,6 @@
 
 #include <stddef.h>
 #include <stdint.h>
-#include <stdlib.h>
-#include <string.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -91,54 +89,24 @@ enum {
     LPTR = LMEM_FIXED | LMEM_ZEROINIT
 };
 
-/* The 16 bytes before every handle. */
-typedef struct SpiLocalHeader {
-    size_t size;
-    size_t mark;
-} SpiLocalHeader;
-
-#define SPI_LOCAL_MARK ((size_t)0x53504C4Fu) /* "OLPS" */
+/* Provided by the host program, bound when the plug-in is loaded. */
+#if defined(_WIN32)
+#define SPI_HOST_CALL
+#else
+#define SPI_HOST_CALL __attribute__((visibility("default")))
+#endif
 
 /* A zero-filled block of `bytes` bytes, or null. */
-static inline HLOCAL LocalAlloc(unsigned flags, size_t bytes) {
-    (void)flags;
-    if (bytes > SIZE_MAX - sizeof(SpiLocalHeader)) return NULL;
-    SpiLocalHeader* h = (SpiLocalHeader*)calloc(1, sizeof(SpiLocalHeader) + bytes);
-    if (!h) return NULL;
-    h->size = bytes;
-    h->mark = SPI_LOCAL_MARK;
-    return h + 1;
-}
-
-/* True when `h` carries the mark LocalAlloc writes. */
-static inline int LocalIsValid(HLOCAL h) {
-    return h && ((const SpiLocalHeader*)h - 1)->mark == SPI_LOCAL_MARK;
-}
-
-/* Exact usable size given to LocalAlloc; 0 for null or an unmarked block. */
-static inline size_t LocalSize(HLOCAL h) {
-    return LocalIsValid(h) ? ((const SpiLocalHeader*)h - 1)->size : 0;
-}
-
-static inline void* LocalLock(HLOCAL h) {
-    return LocalIsValid(h) ? h : NULL;
-}
-
-static inline int LocalUnlock(HLOCAL h) {
-    (void)h;
-    return 0;
-}
-
+SPI_HOST_CALL HLOCAL LocalAlloc(unsigned flags, size_t bytes);
+/* Usable size given to LocalAlloc; 0 for null or a block the host did not make. */
+SPI_HOST_CALL size_t LocalSize(HLOCAL h);
+/* The block's first byte; null for a block the host did not make. */
+SPI_HOST_CALL void* LocalLock(HLOCAL h);
+/* Always 0; blocks stay where they are. */
+SPI_HOST_CALL int LocalUnlock(HLOCAL h);
 /* Releases a block; returns null on success and `h` itself when the block is
- * not one of ours (it is then left alone). */
-static inline HLOCAL LocalFree(HLOCAL h) {
-    if (!h) return NULL;
-    if (!LocalIsValid(h)) return h;
-    SpiLocalHeader* hd = (SpiLocalHeader*)h - 1;
-    hd->mark = 0;
-    free(hd);
-    return NULL;
-}
+ * not one the host made (it is then left alone). */
+SPI_HOST_CALL HLOCAL LocalFree(HLOCAL h);
 
 /*
  * Picture information. On the original 32-bit platform the record is 26 bytes

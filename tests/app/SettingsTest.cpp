@@ -18,16 +18,18 @@ class SettingsTest : public FrameTest {
     }
 };
 
-TEST_F(SettingsTest, FirstStartUsesDefaultsAndWritesSevenValuesAtExit) {
+TEST_F(SettingsTest, FirstStartUsesDefaultsAndWritesEightValuesAtExit) {
     const std::string home = QDir::homePath().toStdString() + "/";
     EXPECT_EQ(m_frame->LoadPath(), home);
     EXPECT_EQ(m_frame->SavePath(), home);
     EXPECT_FALSE(View()->RatioLock());
+    EXPECT_EQ(Panel()->Settings().resample, ResampleMode::Nearest);
+    EXPECT_FALSE(m_frame->Action(ID_HQ_RESAMPLE)->isChecked());
     EXPECT_FALSE(Stored("LOAD_PATH").isValid()); // nothing is written while running
 
     m_frame.reset();
     const char* keys[] = {"CUSTSIZE_WIDTH", "CUSTSIZE_HEIGHT", "SELECT_PROFILE", "SELECT_FFORMAT",
-                          "LOAD_PATH",      "SAVE_PATH",       "HV_LOCK"};
+                          "LOAD_PATH",      "SAVE_PATH",       "HV_LOCK",        "HQ_RESAMPLE"};
     for (const char* key : keys)
         EXPECT_TRUE(Stored(key).isValid()) << key;
     EXPECT_EQ(Stored("SELECT_FFORMAT").toInt(), 3);
@@ -38,6 +40,8 @@ TEST_F(SettingsTest, FirstStartUsesDefaultsAndWritesSevenValuesAtExit) {
 
 TEST_F(SettingsTest, ValuesChangedInOneRunAreReadAtTheNext) {
     m_frame->OnCmdMsg(ID_RATIO_LOCK);
+    m_frame->OnCmdMsg(ID_HQ_RESAMPLE);
+    EXPECT_TRUE(m_frame->Action(ID_HQ_RESAMPLE)->isChecked());
     ChooseRow(Panel()->ProfileList(), 16);
     ChooseRow(Panel()->FormatList(), 12);
     Panel()->SetCustomSize(120, 90); // selects the custom row again
@@ -48,6 +52,8 @@ TEST_F(SettingsTest, ValuesChangedInOneRunAreReadAtTheNext) {
     MakeFrame();
     EXPECT_TRUE(View()->RatioLock());
     EXPECT_TRUE(m_frame->Action(ID_RATIO_LOCK)->isChecked());
+    EXPECT_EQ(Panel()->Settings().resample, ResampleMode::Smooth);
+    EXPECT_TRUE(m_frame->Action(ID_HQ_RESAMPLE)->isChecked());
     EXPECT_EQ(m_frame->SavePath(), "/tmp/saved/");
     EXPECT_EQ(Panel()->ProfileList()->currentIndex(), 40);
     EXPECT_EQ(Panel()->ProfileList()->itemText(0), QStringLiteral("カスタムサイズ 120x90"));

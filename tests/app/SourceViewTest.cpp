@@ -79,16 +79,24 @@ TEST_F(SourceViewTest, DragLeavingTheViewIsClippedToThePicture) {
     EXPECT_EQ(View()->Selection(), (RECT{300, 10, 410, 200}));
 }
 
-TEST_F(SourceViewTest, ClickWithoutDragLeavesThePhoneImage) {
+// A click makes no rectangle: the dragged selection stays, so a later format
+// change rebuilds from it rather than from nothing (or the whole picture).
+TEST_F(SourceViewTest, ClickAfterDragKeepsTheSelectionForLaterRebuilds) {
     ASSERT_NO_FATAL_FAILURE(SetUpDragScene(false));
-    const HDIB before = Panel()->PhoneImage();
-    ASSERT_NE(before, nullptr);
-    QTest::mouseClick(View(), Qt::LeftButton, {}, QPoint(200, 200));
-    EXPECT_TRUE(IsRectEmpty(View()->Selection()));
-    EXPECT_EQ(Panel()->PhoneImage(), before);
-    // A later format change cannot build from an empty selection either.
     ChooseRow(Panel()->FormatList(), 10);
-    EXPECT_EQ(Panel()->PhoneImage(), before);
+    Drag({100, 100}, {300, 200});
+    const HDIB dragged = Panel()->PhoneImage();
+    ASSERT_NE(dragged, nullptr);
+    QTest::mouseClick(View(), Qt::LeftButton, {}, QPoint(200, 150));
+    EXPECT_EQ(View()->Selection(), (RECT{100, 100, 300, 200}));
+    EXPECT_EQ(Panel()->PhoneImage(), dragged);
+
+    ChooseRow(Panel()->FormatList(), 9); // PNG web-safe
+    const HDIB rebuilt = Panel()->PhoneImage();
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_NE(rebuilt, dragged);
+    EXPECT_EQ(DibWidth(rebuilt), 96); // 200 x 100 selection, not the 4:3 picture
+    EXPECT_EQ(DibHeight(rebuilt), 48);
 }
 
 TEST_F(SourceViewTest, ResizeResetsTheSelectionWithoutRebuilding) {

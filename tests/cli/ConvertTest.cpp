@@ -7,6 +7,7 @@
 #include "image/WritePicture.h"
 #include "mail/PhoneMail.h"
 #include "mail/TestMail.h"
+#include "mail/TlsTestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,7 @@ TEST(ConvertOptions, UsageErrorsNameTheProblem) {
         {{"in.jpg", "--check", "--rotate", "180"}, "--rotate"},
         {{"in.jpg", "--check", "--brightness", "256"}, "--brightness"},
         {{"in.jpg", "--check", "--contrast", "-101"}, "--contrast"},
+        {{"in.jpg", "--check", "--resample", "bilinear"}, "--resample"},
         {{"in.jpg", "--check", "--bogus"}, "unknown option --bogus"},
         {{"in.jpg", "other.jpg", "--check"}, "more than one input"},
         {{"in.jpg", "--mail-to", "a@x", "--mail-from", "b@y"}, "--smtp"},
@@ -104,9 +106,10 @@ TEST(ConvertOptions, UsageErrorsNameTheProblem) {
 TEST(ConvertOptions, ValuesAreTakenAsGiven) {
     ConvertOptions o;
     std::string error;
-    ASSERT_TRUE(Parse({"in.bmp", "--output", "x.JPEG", "--profile", "79", "-f", "14", "--lock",
-                       "--select", "1,2,30,40", "--rotate", "90", "--rotate", "450", "--brightness",
-                       "-255", "--contrast", "100", "--check"},
+    ASSERT_TRUE(Parse({"in.bmp",   "--output",   "x.JPEG",       "--profile", "79",         "-f",
+                       "14",       "--lock",     "--select",     "1,2,30,40", "--rotate",   "90",
+                       "--rotate", "450",        "--brightness", "-255",      "--contrast", "100",
+                       "--check",  "--resample", "smooth"},
                       &o, &error))
         << error;
     EXPECT_EQ(o.input, "in.bmp");
@@ -118,6 +121,7 @@ TEST(ConvertOptions, ValuesAreTakenAsGiven) {
     EXPECT_EQ(o.rotations, (std::vector<int>{90, 450}));
     EXPECT_EQ(o.brightness, -255);
     EXPECT_EQ(o.contrast, 100);
+    EXPECT_EQ(o.resample, ResampleMode::Smooth);
     // List options need no input.
     EXPECT_TRUE(Parse({"--list-formats"}, &o, &error));
 
@@ -329,4 +333,113 @@ TEST(Convert, MailNotAcceptedExitsWithFive) {
                       "127.0.0.1:1", "--body", ""});
     EXPECT_EQ(r.status, kExitMailNotSent);
     EXPECT_EQ(r.out, "本文が未入力です。\n");
+}
+
+TEST(Convert, MailLoginOptionsAreCheckedBeforeAnyWork) {
+    ScratchFolder dir;
+    const std::string in = TwoColourPicture(dir);
+    const std::vector<std::string> mail = {
+        in, "--mail-to", "a@example.com", "--mail-from", "b@example.com", "--smtp", "127.0.0.1:1"};
+    unsetenv(kSmtpPasswordVariable);
+    const struct {
+        std::vector<std::string> more;
+        const char* names;
+    } cases[] = {
+        {{"--smtp-security", "ssl"}, "--smtp-security"},
+        {{"--smtp-user", "me"}, "never sent in the clear"},
+        {{"--smtp-security", "tls", "--smtp-user", "me"}, "QMARU_SMTP_PASSWORD"},
+        {{"--smtp-security", "tls", "--smtp-password-file", dir.File("pw")}, "--smtp-user"},
+        {{"--smtp-security", "tls", "--smtp-user", "me", "--smtp-password-file", dir.File("none")},
+         "cannot read the password file"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = mail;
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        RunResult r = RunConverter(args);
+        EXPECT_EQ(r.status, kExitUsage) << c.names;
+        EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << c.names;
+    }
+}
+
+TEST(Convert, MailsThroughASubmissionServerWithALogin) {
+    testmail::TestCertificates certs;
+    ASSERT_TRUE(certs.ok);
+    ScratchFolder dir;
+    const std::string in = TwoColourPicture(dir);
+    const std::string written = dir.File("written.png");
+    WriteBytes(dir.File("password"), {'s', 'e', 'c', 'r', 'e', 't', '\n'});
+    const struct {
+        const char* name;
+        const char* mode;
+        std::string trusted;
+        std::vector<std::string> login;
+        const char* envPassword;
+        int status;
+        const char* out;
+    } cases[] = {
+        {"password from a file",
+         "starttls",
+         certs.caFile,
+         {"--smtp-security", "starttls", "--smtp-user", "me", "--smtp-password-file",
+          dir.File("password")},
+         "",
+         kExitOk,
+         kMailSentText},
+        {"password from the environment",
+         "tls",
+         certs.caFile,
+         {"--smtp-security", "TLS", "--smtp-user", "me"},
+         "secret",
+         kExitOk,
+         kMailSentText},
+        {"wrong password",
+         "starttls",
+         certs.caFile,
+         {"--smtp-security", "starttls", "--smtp-user", "me"},
+         "guess",
+         kExitMailNotSent,
+         "535 5.7.8 Authentication credentials invalid"},
+        {"untrusted certificate",
+         "tls",
+         certs.otherCaFile,
+         {"--smtp-security", "tls", "--smtp-user", "me"},
+         "secret",
+         kExitMailNotSent,
+         "Certificate not trusted: unable to get local issuer certificate"},
+    };
+    int serial = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testmail::TrustOnly trust(c.trusted);
+        setenv(kSmtpPasswordVariable, c.envPassword, 1);
+        const unsigned port = UnusedLoopbackPort();
+        const std::string prefix = dir.File("got" + std::to_string(++serial));
+        testmail::TlsSmtpServer server(c.mode, port, certs.serverCert, certs.serverKey, "me",
+                                       "secret", prefix);
+        ASSERT_TRUE(server.WaitUntilReady());
+        std::vector<std::string> args = {in,
+                                         "-o",
+                                         written,
+                                         "--mail-to",
+                                         "a@example.com",
+                                         "--mail-from",
+                                         "b@example.com",
+                                         "--smtp",
+                                         "127.0.0.1:" + std::to_string(port)};
+        args.insert(args.end(), c.login.begin(), c.login.end());
+        RunResult r = RunConverter(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.out.find(std::string(c.out) + "\n"), std::string::npos) << r.out;
+        if (c.status != kExitOk) continue;
+        const std::string content = testmail::ReadFileBytes(prefix + ".content");
+        const std::string head = "Content-Transfer-Encoding: base64\r\n\r\n";
+        const size_t start = content.find(head, content.find("image/png;name=\"~kt"));
+        ASSERT_NE(start, std::string::npos) << content;
+        const size_t end = content.find("\r\n\r\n", start + head.size());
+        EXPECT_EQ(
+            testmail::DecodeBase64(content.substr(start + head.size(), end - start - head.size())),
+            testmail::ReadFileBytes(written));
+    }
+    unsetenv(kSmtpPasswordVariable);
 }

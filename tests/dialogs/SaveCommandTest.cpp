@@ -62,7 +62,7 @@ struct SaveFixture : testing::Test {
 TEST_F(SaveFixture, NameWithoutExtensionGetsTheFiltersExtension) {
     struct Case {
         uint16_t kind;
-        const char* initialFilter;
+        const char* initialFilter; // as the list of types shows it
         int chooseFilter;
         const char* name;
         const char* written;
@@ -70,9 +70,9 @@ TEST_F(SaveFixture, NameWithoutExtensionGetsTheFiltersExtension) {
         QStringList listed; // the patterns the dialog lists files by
     };
     const Case cases[] = {
-        {OF_KIND_JPEG, "JPEG (*.jpg *.jpeg)", 0, "a", "a.png", kPngMagic, {"*.png"}},
+        {OF_KIND_JPEG, "JPEG (*.jpg;*.jpeg)", 0, "a", "a.png", kPngMagic, {"*.png"}},
         {OF_KIND_PNG, "PNG (*.png)", 1, "b", "b.jpg", kJpegMagic, {"*.jpg", "*.jpeg"}},
-        {OF_KIND_JPEG, "JPEG (*.jpg *.jpeg)", 2, "c", "c.png", kPngMagic, {"*"}},
+        {OF_KIND_JPEG, "JPEG (*.jpg;*.jpeg)", 2, "c", "c.png", kPngMagic, {"*"}},
         {OF_KIND_PNG, "PNG (*.png)", 0, "d.jpeg", "d.jpeg", kJpegMagic, {"*.png"}},
         {OF_KIND_PNG, "PNG (*.png)", 1, "e.PNG", "e.PNG", kPngMagic, {"*.jpg", "*.jpeg"}},
     };
@@ -87,7 +87,8 @@ TEST_F(SaveFixture, NameWithoutExtensionGetsTheFiltersExtension) {
             ASSERT_NE(dlg, nullptr);
             title = dlg->windowTitle();
             openedIn = dlg->directory().absolutePath();
-            firstFilter = dlg->selectedNameFilter();
+            if (auto* types = top->findChild<QComboBox*>("fileTypeCombo"))
+                firstFilter = types->currentText();
             ChooseAndType(top, c.chooseFilter, QString::fromLatin1(c.name));
             if (auto* model = dlg->findChild<QFileSystemModel*>()) listed = model->nameFilters();
         });
@@ -102,6 +103,23 @@ TEST_F(SaveFixture, NameWithoutExtensionGetsTheFiltersExtension) {
         EXPECT_EQ(Head(folder() + c.written, c.magic.size()), c.magic);
         EXPECT_EQ(savePath, folder());
     }
+}
+
+TEST_F(SaveFixture, TheListOfTypesReadsAsWritten) {
+    std::string savePath = folder();
+    QStringList shown;
+    ModalScript script;
+    script.Then([&](QWidget* top) {
+        if (auto* types = top->findChild<QComboBox*>("fileTypeCombo"))
+            for (int i = 0; i < types->count(); ++i)
+                shown << types->itemText(i);
+        qobject_cast<QDialog*>(top)->reject();
+    });
+    script.Start();
+    SavePhoneImageAs(nullptr, &savePath, image.get(), OF_KIND_PNG, 75);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(shown, (QStringList{"PNG (*.png)", "JPEG (*.jpg;*.jpeg)",
+                                  QStringLiteral("すべてのファイル (*.*)")}));
 }
 
 TEST_F(SaveFixture, AnUnknownExtensionWritesNothingAndCancelKeepsTheFolder) {

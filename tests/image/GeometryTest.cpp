@@ -57,6 +57,71 @@ TEST(ResampleDib, EqualPaletteDepthsCopyTheTable) {
     EXPECT_EQ(DibBits(dst.get())[0], 5);
 }
 
+// Pictures with a side of 32768 pixels or more: 16.16 positions of their
+// far pixels do not fit 32 bits. Each source pixel holds its own index along
+// the long side, so every destination pixel names the pixel it was taken from.
+TEST(ResampleDib, LongSidesSampleInsideThePicture) {
+    struct Case {
+        int srcW, srcH; // one of them long, the other 1
+        int from, to;   // source rectangle along the long side
+        int dstLong, dstShort;
+    } cases[] = {
+        {40000, 1, 0, 40000, 96, 1},  // wide: went wrong from column 72 on
+        {65500, 1, 0, 65500, 120, 2}, // widest JPEG
+        {1, 40000, 0, 40000, 130, 1}, // tall
+        {1, 65500, 0, 65500, 97, 3},
+        {40000, 1, 0, 40000, 40000, 1},         // one to one at full length
+        {1048576, 1, 1000000, 1048576, 120, 1}, // a crop that starts far out
+        {30000, 1, 0, 30000, 96, 1},            // still within 32 bits: the old results
+    };
+    for (const Case& c : cases) {
+        const bool wide = c.srcH == 1;
+        DibPtr src(CreateDib(24, c.srcW, c.srcH));
+        ASSERT_TRUE(src);
+        const int n = wide ? c.srcW : c.srcH;
+        for (int i = 0; i < n; ++i)
+            SetPx(src.get(), wide ? i : 0, wide ? 0 : i, uint32_t(i));
+        const int dw = wide ? c.dstLong : c.dstShort, dh = wide ? c.dstShort : c.dstLong;
+        DibPtr dst(CreateDib(24, dw, dh));
+        const int ok = wide ? ResampleDib(dst.get(), 0, 0, -1, -1, src.get(), c.from, 0, c.to, 1)
+                            : ResampleDib(dst.get(), 0, 0, -1, -1, src.get(), 0, c.from, 1, c.to);
+        ASSERT_EQ(ok, 1) << c.srcW << "x" << c.srcH;
+        const int64_t step = int64_t(double(c.to - c.from) / c.dstLong * 65536.0);
+        for (int k = 0; k < c.dstLong; ++k) {
+            const uint32_t expected = uint32_t(c.from + ((k * step) >> 16));
+            for (int j = 0; j < c.dstShort; ++j) {
+                const uint32_t got = wide ? Px(dst.get(), k, j) : Px(dst.get(), j, k);
+                ASSERT_EQ(got, expected) << c.srcW << "x" << c.srcH << " sample " << k;
+            }
+        }
+    }
+}
+
+// A rectangle that would write outside the destination or take a sample from
+// outside the source is refused before anything is written.
+TEST(ResampleDib, RectanglesOutsideThePicturesAreRefused) {
+    DibPtr src(CoordinateDib(8, 6));
+    struct {
+        int dl, dt, dr, db, sl, st, sr, sb;
+    } cases[] = {
+        {0, 0, -1, -1, 0, 0, 12, 6}, // samples 0, 3, 6, 9 of 8 columns
+        {0, 0, -1, -1, -1, 0, 8, 6}, // starts left of it
+        {0, 0, -1, -1, 0, 3, 8, 9},  // rows 3, 4, 6, 7 of 6
+        {0, 0, -1, -1, 8, 0, 8, 6},  // empty, at the right edge
+        {0, 0, -1, -1, 8, 0, 0, 6},  // reversed, starting at the edge
+        {-1, 0, 4, 4, 0, 0, 8, 6},   // destination starts left of its picture
+        {0, 0, 4, 5, 0, 0, 8, 6},    // and ends below it
+    };
+    for (const auto& c : cases) {
+        DibPtr dst(CreateDib(24, 4, 4));
+        SetPx(dst.get(), 0, 0, 0xABCDEF);
+        EXPECT_EQ(ResampleDib(dst.get(), c.dl, c.dt, c.dr, c.db, src.get(), c.sl, c.st, c.sr, c.sb),
+                  0)
+            << c.sl << "," << c.st << "," << c.sr << "," << c.sb;
+        EXPECT_EQ(Px(dst.get(), 0, 0), 0xABCDEFu);
+    }
+}
+
 // Rows of a 24-bit picture as letters, with pixel colour 'a' + n.
 static std::string Rows(HDIB d) {
     std::string s;

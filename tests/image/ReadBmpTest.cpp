@@ -1,6 +1,7 @@
 #include "PictureFiles.h"
 #include "TestDibs.h"
 #include "image/ReadPicture.h"
+#include "image/ReadPictureStream.h"
 
 #include <gtest/gtest.h>
 
@@ -247,4 +248,34 @@ TEST(ReadBmp, HostileHeadersGiveNull) {
         EXPECT_FALSE(dib);
     }
     EXPECT_EQ(OpenDescriptorCount(), before);
+}
+
+// The cap is checked before anything is read at the size the picture will
+// have once widened to 24 bits; a picture of another depth must also fit
+// with its widened copy in the cap and 3/8 of it more. Caps in bytes of
+// pixel array, for the 5 x 3 picture (24 bits: 48 bytes).
+TEST(ReadBmp, SizeCapCountsTheWidenedPicture) {
+    const struct {
+        int bits;
+        uint64_t cap;
+        bool read;
+    } cases[] = {
+        {8, 47, false}, // 24 bytes as it is, 48 widened
+        {8, 54, true},  // 24 + 48 = 54 + 18
+        {4, 47, false}, {1, 47, false},  {24, 47, false},
+        {24, 48, true}, {32, 79, false}, // 60 + 48 > 79 + 27
+        {32, 80, true}, {16, 62, false}, // 36 + 48 > 62 + 21
+        {16, 63, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bits);
+        SCOPED_TRACE(c.cap);
+        const BmpForm form{"cap", c.bits};
+        std::vector<uint8_t> bytes = MakeBmp(form, PixelRows(form), TableFor(c.bits));
+        std::FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
+        ASSERT_TRUE(f);
+        DibPtr dib(ReadBmpStream(f, c.cap));
+        std::fclose(f);
+        EXPECT_EQ(bool(dib), c.read);
+    }
 }

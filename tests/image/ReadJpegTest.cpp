@@ -1,6 +1,7 @@
 #include "PictureFiles.h"
 #include "TestDibs.h"
 #include "image/ReadPicture.h"
+#include "image/ReadPictureStream.h"
 #include "image/WritePicture.h"
 
 #include <gtest/gtest.h>
@@ -154,5 +155,38 @@ TEST(ReadJpeg, BoundsTheNumberOfScans) {
         WriteBytes(dir.File("scans.jpg"), file);
         DibPtr dib(ReadJpegFile(dir.File("scans.jpg").c_str()));
         EXPECT_EQ(bool(dib), repeats < 100);
+    }
+}
+
+// The decoder's own memory is held to 3/8 of the picture cap: a progressive
+// file, whose coefficients the decoder keeps whole (here 2 bytes a pixel, as
+// much as the 24-bit picture itself), is refused when they do not fit that,
+// while a baseline twin of the same size still reads. A grey file is checked
+// at its widened 24-bit size, not at its 8-bit size.
+TEST(ReadJpeg, MemoryStaysWithinTheCap) {
+    const int w = 256, h = 256;
+    const uint64_t picture = uint64_t(DibStride(w, 24)) * h; // 196608
+    const struct {
+        const char* what;
+        J_COLOR_SPACE space;
+        std::vector<uint8_t> pixel;
+        bool progressive;
+        uint64_t cap;
+        bool read;
+    } cases[] = {
+        {"progressive", JCS_RGB, {10, 200, 30}, true, 2 * picture, false},
+        {"progressive, larger cap", JCS_RGB, {10, 200, 30}, true, 4 * picture, true},
+        {"baseline", JCS_RGB, {10, 200, 30}, false, 2 * picture, true},
+        {"grey over the cap widened", JCS_GRAYSCALE, {77}, false, picture - 1, false},
+        {"grey within it", JCS_GRAYSCALE, {77}, false, picture, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = FlatJpeg(w, h, c.space, c.pixel, false, c.progressive);
+        std::FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
+        ASSERT_TRUE(f);
+        DibPtr dib(ReadJpegStream(f, c.cap));
+        std::fclose(f);
+        EXPECT_EQ(bool(dib), c.read);
     }
 }

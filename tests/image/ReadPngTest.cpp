@@ -1,6 +1,8 @@
 #include "PictureFiles.h"
 #include "TestDibs.h"
 #include "image/ReadPicture.h"
+#include "image/ReadPictureStream.h"
+#include "image/WritePicture.h"
 
 #include <gtest/gtest.h>
 
@@ -139,4 +141,24 @@ TEST(ReadPng, DamagedFilesGiveNullAndCloseTheFile) {
         EXPECT_FALSE(dib);
     }
     EXPECT_EQ(OpenDescriptorCount(), before);
+}
+
+// A palette file is checked against the cap at its widened 24-bit size
+// before anything is decoded, not at its own 4 or 8 bits a pixel.
+TEST(ReadPng, SizeCapCountsTheWidenedPicture) {
+    ScratchFolder dir;
+    for (int bits : {4, 8}) {
+        SCOPED_TRACE(bits);
+        DibPtr dib(CreateDib(bits, 40, 10));
+        const std::string path = dir.File("palette.png");
+        ASSERT_TRUE(WritePngFile(path.c_str(), dib.get()));
+        const uint64_t wide = uint64_t(DibStride(40, 24)) * 10;
+        for (uint64_t cap : {wide - 1, wide}) {
+            std::FILE* f = std::fopen(path.c_str(), "rb");
+            ASSERT_TRUE(f);
+            DibPtr read(ReadPngStream(f, cap));
+            std::fclose(f);
+            EXPECT_EQ(bool(read), cap == wide) << cap;
+        }
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -224,7 +225,7 @@ TEST_F(SmtpClientTest, DataRefusedAndOverlongReply) {
     } cases[] = {
         {{Say("451 not now\r\n"), Hear(), Say("221 bye\r\n")},
          "451:SMTP server not ready for data"},
-        {{Say(std::string(20000, 'x'))}, "SMTP server reply too long"},
+        {{Say(std::string(70000, 'x'))}, "SMTP server reply too long"},
     };
     for (const Case& c : cases) {
         ScriptedSmtpServer server(Then(UpToData(), c.after));
@@ -236,6 +237,64 @@ TEST_F(SmtpClientTest, DataRefusedAndOverlongReply) {
         EXPECT_EQ(smtp->GetLastErrorText(), c.error);
         smtp->Disconnect();
     }
+}
+
+namespace {
+std::string Lines(const std::string& line, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += line;
+    return out;
+}
+} // namespace
+
+TEST_F(SmtpClientTest, AReplyThatNeverEndsIsCutOff) {
+    const std::string line = "250-" + std::string(60, 'x') + "\r\n"; // 66 bytes
+    struct Case {
+        const char* name;
+        ServerStep reply;
+        const char* error; // "" when the reply is taken
+    } cases[] = {
+        {"just under the size limit", Say(Lines(line, 990) + "250 ok\r\n"), ""},
+        {"continuation lines past the size limit", Say(Lines(line, 1000) + "250 ok\r\n"),
+         "SMTP server reply too long"},
+        // Every read gets a few bytes, but the whole reply takes far longer
+        // than the time-out.
+        {"continuation lines trickling in", Say(Lines("250-x\r\n", 300) + "250 ok\r\n", 7, 20),
+         "SMTP server did not answer in time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSmtpServer server({Say("220 hi\r\n"), Hear(), c.reply, Hear(), Say("221 bye\r\n")});
+        Open(server);
+        EXPECT_EQ(smtp->Connect(), *c.error == 0);
+        EXPECT_EQ(smtp->GetLastErrorText(), *c.error ? c.error : "OK");
+        smtp->Disconnect();
+    }
+}
+
+TEST_F(SmtpClientTest, PumpRunsWhileAServerFloodsItsReply) {
+    // Data arrives every few milliseconds, so no wait ever runs out on its own.
+    const std::string line = "250-" + std::string(60, 'x') + "\r\n";
+    ScriptedSmtpServer server({Say("220 hi\r\n"), Hear(),
+                               Say(Lines(line, 900) + "250 ok\r\n", 200, 3), Hear(),
+                               Say("221 bye\r\n")});
+    Open(server);
+    smtp->SetTimeout(20000);
+    std::vector<long long> calls;
+    smtp->SetPump([&] { calls.push_back(CSmtpChannel::NowMs()); });
+    const long long start = CSmtpChannel::NowMs();
+    ASSERT_TRUE(smtp->Connect()) << smtp->GetLastErrorText();
+    const long long end = CSmtpChannel::NowMs();
+    ASSERT_GT(end - start, 500) << "the flood was too short to tell";
+    calls.insert(calls.begin(), start);
+    calls.push_back(end);
+    long long longestGap = 0;
+    for (size_t i = 1; i < calls.size(); ++i)
+        longestGap = std::max(longestGap, calls[i] - calls[i - 1]);
+    // 50 ms are promised; the rest is room for a busy machine.
+    EXPECT_LT(longestGap, 250);
+    EXPECT_TRUE(smtp->Disconnect());
 }
 
 TEST_F(SmtpClientTest, LinesStartingWithADotAreStuffed) {
@@ -309,11 +368,13 @@ TEST_F(SmtpClientTest, SendFlowRefusesLineBreaksBeforeConnecting) {
         PhoneMailRequest request;
         const char* error;
     } cases[] = {
-        {{"b@y\r\nRCPT TO: <evil@z>", "a@x", "hi", "127.0.0.1", 0, "", {}},
+        {{"b@y\r\nRCPT TO: <evil@z>", "a@x", "hi", "127.0.0.1", 0, "", {}, SmtpSecurity::kNone, {}},
          "Line break in a mail address"},
-        {{"b@y", "a@x\n", "hi", "127.0.0.1", 0, "", {}}, "Line break in a mail address"},
-        {{"b@y", "a@x", "hi", "127.0.0.1\r\nHELO x", 0, "", {}}, "Line break in the server name"},
-        {{"b@y", "a@x", "hi", "127.0.0.1", 0, "/tmp/a\r\nX: y.png", {}},
+        {{"b@y", "a@x\n", "hi", "127.0.0.1", 0, "", {}, SmtpSecurity::kNone, {}},
+         "Line break in a mail address"},
+        {{"b@y", "a@x", "hi", "127.0.0.1\r\nHELO x", 0, "", {}, SmtpSecurity::kNone, {}},
+         "Line break in the server name"},
+        {{"b@y", "a@x", "hi", "127.0.0.1", 0, "/tmp/a\r\nX: y.png", {}, SmtpSecurity::kNone, {}},
          "Line break in the attachment name"},
     };
     for (Case& c : cases) {
@@ -350,7 +411,16 @@ TEST_F(SmtpClientTest, NotConnectedAndRefusedConnection) {
     EXPECT_FALSE(smtp.Connect());
     EXPECT_EQ(smtp.GetLastErrorText(), "Unable to connect to server");
 
-    PhoneMailRequest request{"b@y", "a@x", "hi", "127.0.0.1", ntohs(addr.sin_port), "", {}};
+    ScratchDir dir;
+    PhoneMailRequest request{"b@y",
+                             "a@x",
+                             "hi",
+                             "127.0.0.1",
+                             ntohs(addr.sin_port),
+                             dir.Write("a.png", "x"),
+                             {},
+                             SmtpSecurity::kNone,
+                             {}};
     MailSendResult result = SendPhoneMail(request, {kShortTimeoutMs, {}});
     EXPECT_FALSE(result.accepted);
     EXPECT_EQ(result.text, "Unable to connect to server");

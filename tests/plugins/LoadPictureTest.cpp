@@ -1,5 +1,6 @@
 #include "../image/TestDibs.h"
 #include "PluginTestFolder.h"
+#include "plugins/LocalMemory.h"
 #include "plugins/SusiePluginHost.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +95,7 @@ TEST(LoadPicture, PictureBehindA128ByteHeaderIsReadAtTheSecondOffset) {
         EXPECT_EQ(h.Log(0), c.log);
         EXPECT_EQ(out.pic.width, 3);
         EXPECT_EQ(out.pic.height, 2);
-        EXPECT_TRUE(LocalIsValid(out.pic.hInfo)); // the caller frees it
+        EXPECT_NE(LocalLock(out.pic.hInfo), nullptr); // a block of the host, the caller frees it
         DibPtr dib(ReadPluginPicture(h.host, (files / c.file).c_str()));
         ASSERT_TRUE(dib);
         EXPECT_EQ(Px(dib.get(), 0, 0), 0xFF0000u);
@@ -151,6 +152,53 @@ TEST(LoadPicture, OrderOfTrying) {
         for (size_t i = 0; i < c.logs.size(); ++i)
             EXPECT_EQ(h.Log(int(i)), c.logs[i]) << *c.plugins.begin() << " entry " << i;
     }
+}
+
+// Blocks the host did not make (from malloc, or at the start of a page whose
+// predecessor cannot be read) are neither read nor freed, and half a picture
+// is not handed on: its one block is freed by the host. Either way the
+// plug-in has failed and the next one gets the file.
+TEST(LoadPicture, HandlesTheHostDidNotMakeOrHalfAPicture) {
+    TestFolder files;
+    files.Write("p.tpic", TpicBytes(3, 2, kPixels));
+    const std::string path = files / "p.tpic";
+    for (const char* hostile : {"foreign", "pagestart", "infoonly", "bitsonly"}) {
+        const size_t blocks = LocalBlockCount();
+        {
+            Host h{hostile, "tpic"};
+            Handles out;
+            EXPECT_EQ(h.host.LoadPicture(path.c_str(), &out.info, &out.bits, &out.pic), 0)
+                << hostile;
+            EXPECT_EQ(h.host.GetLastUsed(), 1) << hostile;
+            EXPECT_EQ(h.Log(0), "S;P0;") << hostile;
+        }
+        EXPECT_EQ(LocalBlockCount(), blocks) << hostile;
+        Host alone{hostile};
+        HLOCAL info = nullptr, bits = nullptr;
+        EXPECT_EQ(alone.host.LoadPicture(path.c_str(), &info, &bits, nullptr), 2) << hostile;
+        EXPECT_EQ(ReadPluginPicture(alone.host, path.c_str()), nullptr) << hostile;
+        EXPECT_EQ(LocalBlockCount(), blocks) << hostile;
+    }
+}
+
+// What the calls answer for blocks the host made and for anything else.
+TEST(LocalMemory, OnlyTheHostsOwnBlocksAreReadOrFreed) {
+    const size_t blocks = LocalBlockCount();
+    HLOCAL mine = LocalAlloc(LHND, 10);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(LocalSize(mine), 10u);
+    EXPECT_EQ(LocalLock(mine), mine);
+    EXPECT_EQ(static_cast<uint8_t*>(mine)[9], 0);
+    char other[32] = {};
+    for (HLOCAL foreign : {HLOCAL(other + 16), HLOCAL(static_cast<char*>(mine) + 1), HLOCAL()}) {
+        EXPECT_EQ(LocalSize(foreign), 0u);
+        EXPECT_EQ(LocalLock(foreign), nullptr);
+        EXPECT_EQ(LocalFree(foreign), foreign);
+    }
+    EXPECT_EQ(LocalBlockCount(), blocks + 1);
+    EXPECT_EQ(LocalFree(mine), nullptr);
+    EXPECT_EQ(LocalBlockCount(), blocks);
+    EXPECT_EQ(LocalFree(mine), mine); // a second free is refused, not repeated
 }
 
 TEST(ReadPluginPicture, PictureLargerThanItsBlocksIsRefused) {

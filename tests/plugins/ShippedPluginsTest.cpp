@@ -1,6 +1,7 @@
 // The plug-ins the project ships, read as the application reads them: through
 // thePluginHost filled from the PlugIn folder.
 #include "../image/TestDibs.h"
+#include "PluginFixtures.h"
 #include "PluginTestFolder.h"
 #include "image/ReadPicture.h"
 #include "plugins/SusiePluginHost.h"
@@ -106,6 +107,61 @@ TEST_F(ShippedPlugins, DamagedFilesAreSafe) {
         dir.Write("cut" + ext, bytes.substr(0, bytes.size() / 2));
         EXPECT_EQ(Open(dir / ("cut" + ext)), nullptr) << c.file;
     }
+}
+
+TEST_F(ShippedPlugins, TiledTiffOpensWithItsPixels) {
+    TestFolder dir;
+    ASSERT_TRUE(WriteTiledTiff(dir / "tiled.tif", 40, 20, 16)); // 3 x 2 tiles, cut at the edges
+    DibPtr dib(Open(dir / "tiled.tif"));
+    ASSERT_TRUE(dib);
+    ASSERT_EQ(DibWidth(dib.get()), 40);
+    ASSERT_EQ(DibHeight(dib.get()), 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(Px(dib.get(), x, y), uint32_t(5 * x) << 16 | uint32_t(7 * y) << 8 | 100)
+                << x << "," << y;
+}
+
+// Files that claim much more than they hold end at their first error, or
+// once nothing more of them can show, instead of being decoded to the end.
+TEST_F(ShippedPlugins, DecodingEndsWhereThePictureDoes) {
+    TestFolder dir;
+    // 172 bytes claiming a 4096 x 4096 grey picture: the strip's first read fails.
+    dir.Write("short.tif", TruncatedTiff(4096, 4096));
+    EXPECT_EQ(Open(dir / "short.tif"), nullptr);
+
+    // A 3000 x 3000 frame whose data is cut off after its first rows: on the
+    // 4 x 3 screen only two rows of it show, and nothing after them is read.
+    constexpr uint32_t kBg = 0x0A141E, kRed = 0xC80000;
+    const struct {
+        int left, top;
+        std::vector<uint32_t> pixels;
+    } frames[] = {
+        {0, 1, {kBg, kBg, kBg, kBg, kRed, kRed, kRed, kRed, kRed, kRed, kRed, kRed}},
+        {10, 0, std::vector<uint32_t>(12, kBg)}, // beside the screen: nothing decoded
+    };
+    for (const auto& f : frames) {
+        const std::string bytes = GifWithLargeFrame(dir / "big.gif", f.left, f.top, 3000, 3000);
+        ASSERT_FALSE(bytes.empty());
+        dir.Write("cut.gif", bytes);
+        DibPtr dib(Open(dir / "cut.gif"));
+        ASSERT_TRUE(dib) << f.left;
+        ASSERT_EQ(DibWidth(dib.get()), 4);
+        ASSERT_EQ(DibHeight(dib.get()), 3);
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(Px(dib.get(), i % 4, i / 4), f.pixels[size_t(i)]) << f.left << " at " << i;
+    }
+
+    // Lossless WebP is held whole inside libwebp too: a few dozen bytes may
+    // claim 16383 x 16383; such a picture beyond 64 million pixels is refused.
+    dir.Write("flat.webp", FlatLosslessWebp(300, 200, 1, 2, 3));
+    DibPtr flat(Open(dir / "flat.webp"));
+    ASSERT_TRUE(flat);
+    EXPECT_EQ(Px(flat.get(), 299, 199), 0x010203u);
+    const std::string huge = FlatLosslessWebp(16383, 16383, 1, 2, 3);
+    EXPECT_LE(huge.size(), 40u);
+    dir.Write("huge.webp", huge);
+    EXPECT_EQ(Open(dir / "huge.webp"), nullptr);
 }
 
 } // namespace

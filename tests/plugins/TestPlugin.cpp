@@ -6,9 +6,12 @@
 
 #include "PluginCommon.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #ifndef TP_VERSION
 #define TP_VERSION "00IN"
@@ -18,7 +21,9 @@
 #endif
 // 0 decodes; 1 fails as broken data; 2 answers "stopped by the callback";
 // 3 hands over a header that claims more pixels than its block holds;
-// 4 claims success and hands over nothing.
+// 4 claims success and hands over nothing; 5 hands over blocks from malloc;
+// 6 hands over a block that starts a page after an inaccessible one; 7 and 8
+// claim success with only the header or only the pixel block.
 #ifndef TP_DECODE
 #define TP_DECODE 0
 #endif
@@ -52,6 +57,54 @@ bool Parse(const spi::Input& in, Tpic& t) {
     t.height = in.data[6] | in.data[7] << 8;
     t.pixels = in.data + 8;
     return t.width > 0 && t.height > 0 && in.size - 8 >= size_t(t.width) * size_t(t.height) * 3;
+}
+
+// Memory the host did not make, handed over by the hostile variants. The
+// plug-in keeps it and frees it itself, on the next call or when unloaded.
+void* g_foreign = nullptr;
+void* g_pages = nullptr;
+size_t g_pagesBytes = 0;
+
+void ReleaseForeign() {
+    std::free(g_foreign);
+    g_foreign = nullptr;
+    if (g_pages) munmap(g_pages, g_pagesBytes);
+    g_pages = nullptr;
+}
+
+__attribute__((destructor)) void Unloaded() {
+    ReleaseForeign();
+}
+
+// A picture header that a host reading it would take for a 1x1 picture.
+void WriteHeader(void* at) {
+    SpiBitmapInfoHeader h = {};
+    h.biSize = sizeof h;
+    h.biWidth = h.biHeight = 1;
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    std::memcpy(at, &h, sizeof h);
+}
+
+int HandOverForeign(HLOCAL* phInfo, HLOCAL* phBits) {
+    ReleaseForeign();
+    if (TP_DECODE == 5) {
+        g_foreign = std::calloc(1, 64);
+        if (!g_foreign) return SPI_NO_MEMORY;
+        WriteHeader(g_foreign);
+        *phInfo = *phBits = g_foreign;
+        return SPI_ALL_RIGHT;
+    }
+    // Two pages, the first inaccessible: reading anything before the handle faults.
+    g_pagesBytes = 2 * size_t(sysconf(_SC_PAGESIZE));
+    g_pages =
+        mmap(nullptr, g_pagesBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (g_pages == MAP_FAILED) return g_pages = nullptr, SPI_NO_MEMORY;
+    mprotect(g_pages, g_pagesBytes / 2, PROT_NONE);
+    void* page = static_cast<char*>(g_pages) + g_pagesBytes / 2;
+    WriteHeader(page);
+    *phInfo = *phBits = page;
+    return SPI_ALL_RIGHT;
 }
 
 } // namespace
@@ -100,6 +153,7 @@ SPI_EXPORT int GetPicture(const char* buf, long len, unsigned flag, HLOCAL* phIn
     if (TP_DECODE == 1) return SPI_OUT_OF_ORDER;
     if (TP_DECODE == 2) return SPI_ABORT;
     if (TP_DECODE == 4) return SPI_ALL_RIGHT;
+    if (TP_DECODE == 5 || TP_DECODE == 6) return HandOverForeign(phInfo, phBits);
     spi::Input in;
     Tpic t;
     if (!spi::LoadInput(buf, len, flag, in)) return SPI_FILE_READ_ERROR;
@@ -110,6 +164,15 @@ SPI_EXPORT int GetPicture(const char* buf, long len, unsigned flag, HLOCAL* phIn
         if (pic.HandOver(phInfo, phBits) != SPI_ALL_RIGHT) return SPI_NO_MEMORY;
         LocalFree(*phBits);
         *phBits = LocalAlloc(LHND, 1);
+        return SPI_ALL_RIGHT;
+    }
+    if (TP_DECODE == 7 || TP_DECODE == 8) {
+        // A whole picture is made, then one of its blocks is held back.
+        spi::Picture24 pic(t.width, t.height);
+        HLOCAL info = nullptr, bits = nullptr;
+        if (pic.HandOver(&info, &bits) != SPI_ALL_RIGHT) return SPI_NO_MEMORY;
+        *(TP_DECODE == 7 ? phInfo : phBits) = TP_DECODE == 7 ? info : bits;
+        LocalFree(TP_DECODE == 7 ? bits : info);
         return SPI_ALL_RIGHT;
     }
     spi::Picture24 pic(t.width, t.height);

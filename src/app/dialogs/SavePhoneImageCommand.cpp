@@ -11,16 +11,22 @@
 
 namespace {
 
-// Qt separates a filter's patterns with blanks: "*.jpg;*.jpeg" would be one
-// pattern that lists no file at all. "*" rather than "*.*" lists names
-// without a dot too, and keeps the dialog from turning a typed "a.png" into
-// "a.*" when this filter is picked.
-const QString kPngFilter = QStringLiteral("PNG (*.png)");
-const QString kJpegFilter = QStringLiteral("JPEG (*.jpg *.jpeg)");
-const QString kAllFilter = QStringLiteral("すべてのファイル (*)");
+// The dialog shows each description exactly as written and lists files by
+// the patterns in the hidden last pair of parentheses. "*" rather than "*.*"
+// lists names without a dot too, and keeps the dialog from turning a typed
+// "a.png" into "a.*" when the last entry is picked.
+const QString kJpegLabel = QStringLiteral("JPEG (*.jpg;*.jpeg)");
+const QString kPngFilter = QStringLiteral("PNG (*.png) (*.png)");
+const QString kJpegFilter = kJpegLabel + QStringLiteral(" (*.jpg *.jpeg)");
+const QString kAllFilter = QStringLiteral("すべてのファイル (*.*) (*)");
+
+// Qt reports the chosen filter either whole or as the list shows it.
+bool IsJpegFilter(const QString& filter) {
+    return filter == kJpegFilter || filter == kJpegLabel;
+}
 
 QString SuffixForFilter(const QString& filter) {
-    return filter == kJpegFilter ? QStringLiteral("jpg") : QStringLiteral("png");
+    return IsJpegFilter(filter) ? QStringLiteral("jpg") : QStringLiteral("png");
 }
 
 bool ConfirmReplace(QWidget* parent, const std::string& path) {
@@ -36,6 +42,8 @@ int SavePhoneImageAs(QWidget* parent, std::string* savePath, HDIB phoneImage, ui
                      int jpegQuality) {
     const QString folder = savePath->empty() ? QDir::homePath() : QString::fromStdString(*savePath);
     QFileDialog dlg(parent, QStringLiteral("画像ファイルの書き込み"), folder);
+    // Qt's own dialog: a platform dialog may show the patterns instead.
+    dlg.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setNameFilters({kPngFilter, kJpegFilter, kAllFilter});
@@ -53,7 +61,7 @@ int SavePhoneImageAs(QWidget* parent, std::string* savePath, HDIB phoneImage, ui
     if (GetExtensionPart(path).empty()) {
         // A dialog that ignored the default suffix asked about the bare name
         // only; ask again for the name that will really be written.
-        path += dlg.selectedNameFilter() == kJpegFilter ? ".jpg" : ".png";
+        path += IsJpegFilter(dlg.selectedNameFilter()) ? ".jpg" : ".png";
         if (FileExists(path) && !ConfirmReplace(parent, path)) return 0;
     }
     *savePath = GetFolderPart(path);

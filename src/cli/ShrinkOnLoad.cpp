@@ -1,0 +1,68 @@
+#include "cli/ShrinkOnLoad.h"
+
+#include "image/ReadPicture.h"
+#include "platform/Paths.h"
+
+#include <string>
+#include <utility>
+
+int ShrinkOnLoadDenominator(int selWidth, int selHeight, int targetWidth, int targetHeight) {
+    if (targetWidth <= 0 || targetHeight <= 0) return 1;
+    for (int denom : {8, 4, 2})
+        if (int64_t(selWidth) >= int64_t(2) * denom * targetWidth &&
+            int64_t(selHeight) >= int64_t(2) * denom * targetHeight)
+            return denom;
+    return 1;
+}
+
+namespace {
+
+bool IsJpegPath(const std::string& path) {
+    const char* ext = FindExtension(path.c_str());
+    return ext && (EqualsNoCase(ext, ".jpg") || EqualsNoCase(ext, ".jpeg"));
+}
+
+// Quarter turns exchange the sides; selections refer to the turned picture.
+void Turn(const ConvertOptions& o, int* w, int* h) {
+    for (int code : o.rotations)
+        if (code == 90 || code == 270) std::swap(*w, *h);
+}
+
+ConversionSource FullPicture(const ConvertOptions& o) {
+    ConversionSource s;
+    s.picture.reset(ReadPictureFile(o.input.c_str()));
+    if (s.picture) {
+        s.fullWidth = DibWidth(s.picture.get());
+        s.fullHeight = DibHeight(s.picture.get());
+        Turn(o, &s.fullWidth, &s.fullHeight);
+    }
+    return s;
+}
+
+} // namespace
+
+ConversionSource ReadConversionSource(const ConvertOptions& o, int targetWidth, int targetHeight) {
+    int w = 0, h = 0;
+    if (o.resample != ResampleMode::Smooth || !IsJpegPath(o.input) ||
+        !ReadJpegSize(o.input.c_str(), &w, &h))
+        return FullPicture(o);
+    Turn(o, &w, &h);
+    RECT sel{0, 0, w, h};
+    if (o.hasSelection) sel = IntersectRect(o.selection, sel);
+    if (IsRectEmpty(sel)) return FullPicture(o); // the converter reports it
+    const int denom =
+        ShrinkOnLoadDenominator(RectWidth(sel), RectHeight(sel), targetWidth, targetHeight);
+    if (denom == 1) return FullPicture(o);
+
+    ConversionSource s;
+    s.picture.reset(ReadJpegFileScaled(o.input.c_str(), denom));
+    if (!s.picture) return FullPicture(o);
+    if (DibBitCount(s.picture.get()) != 24) { // grey files come as 8 bits
+        s.picture.reset(ConvertDibTo24(s.picture.get()));
+        if (!s.picture) return s;
+    }
+    s.fullWidth = w;
+    s.fullHeight = h;
+    s.scaleDenom = denom;
+    return s;
+}

@@ -1,0 +1,190 @@
+#include "mail/SmtpChannel.h"
+
+#include "mail/SmtpTls.h"
+#include "platform/Socket.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+constexpr int kPumpEveryMs = 50;
+}
+
+long long CSmtpChannel::NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+CSmtpChannel::~CSmtpChannel() {
+    Close();
+}
+
+void CSmtpChannel::Close() {
+    if (m_ssl) {
+        // One close_notify, without waiting for the server's: the caller is done.
+        if (m_fd >= 0) SSL_shutdown(m_ssl);
+        FreeTlsSession(m_ssl);
+        m_ssl = nullptr;
+        ERR_clear_error();
+    }
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+}
+
+void CSmtpChannel::PumpIfDue() {
+    const long long now = NowMs();
+    if (now - m_lastPumpMs < kPumpEveryMs) return;
+    m_lastPumpMs = now;
+    if (m_pump) m_pump();
+}
+
+int CSmtpChannel::Wait(short events, long long deadlineMs) {
+    for (;;) {
+        PumpIfDue();
+        const long long left = deadlineMs - NowMs();
+        if (left <= 0) return 0;
+        pollfd pfd{m_fd, events, 0};
+        const int n = ::poll(&pfd, 1, int(left < kPumpEveryMs ? left : kPumpEveryMs));
+        if (n < 0 && errno != EINTR) return -1;
+        if (n > 0) return 1; // errors and hang-ups surface in the call that follows
+    }
+}
+
+bool CSmtpChannel::Connect(const std::string& host, unsigned port, int timeoutMs) {
+    Close();
+    m_lastPumpMs = NowMs();
+    CBlockingSocket socket;
+    socket.SetTimeout(timeoutMs);
+    socket.SetPump(m_pump);
+    if (!socket.Connect(host, port)) return false;
+    m_fd = socket.Detach();
+    return true;
+}
+
+int CSmtpChannel::WaitForTls(int result, long long deadlineMs) {
+    const int error = SSL_get_error(m_ssl, result);
+    ERR_clear_error();
+    int ready;
+    if (error == SSL_ERROR_WANT_READ)
+        ready = Wait(POLLIN, deadlineMs);
+    else if (error == SSL_ERROR_WANT_WRITE)
+        ready = Wait(POLLOUT, deadlineMs);
+    else if (error == SSL_ERROR_ZERO_RETURN || (error == SSL_ERROR_SYSCALL && errno == 0))
+        return -1;
+    else
+        return -2;
+    return ready > 0 ? 1 : ready == 0 ? 0 : -2;
+}
+
+bool CSmtpChannel::StartTls(const std::string& host, int timeoutMs, std::string& error) {
+    if (m_fd < 0 || m_ssl) {
+        error = "Socket Error";
+        return false;
+    }
+    m_ssl = NewVerifyingTlsSession(m_fd, host);
+    if (!m_ssl) {
+        error = "TLS cannot be set up";
+        Close();
+        return false;
+    }
+    const long long deadline = NowMs() + timeoutMs;
+    for (;;) {
+        PumpIfDue();
+        ERR_clear_error();
+        errno = 0;
+        const int result = SSL_connect(m_ssl);
+        if (result == 1) return true;
+        const int waited = SSL_get_error(m_ssl, result) == SSL_ERROR_WANT_READ ||
+                                   SSL_get_error(m_ssl, result) == SSL_ERROR_WANT_WRITE
+                               ? WaitForTls(result, deadline)
+                               : -2;
+        if (waited == 1) continue;
+        if (waited == 0)
+            error = "SMTP server did not answer in time";
+        else
+            error = TlsFailureText(m_ssl);
+        Close();
+        return false;
+    }
+}
+
+CSmtpChannel::Status CSmtpChannel::SendAll(const std::string& bytes, int timeoutMs) {
+    if (m_fd < 0) return kFailed;
+    const char* p = bytes.data();
+    size_t size = bytes.size();
+    long long deadline = NowMs() + timeoutMs;
+    while (size > 0) {
+        PumpIfDue();
+        if (m_ssl) {
+            size_t written = 0;
+            ERR_clear_error();
+            errno = 0;
+            const int result = SSL_write_ex(m_ssl, p, size, &written);
+            if (result == 1) {
+                p += written;
+                size -= written;
+                deadline = NowMs() + timeoutMs;
+                continue;
+            }
+            const int waited = WaitForTls(result, deadline);
+            if (waited == 1) continue;
+            return waited == 0 ? kTimedOut : waited == -1 ? kClosed : kFailed;
+        }
+        const ssize_t n = ::send(m_fd, p, size, MSG_NOSIGNAL);
+        if (n > 0) {
+            p += n;
+            size -= size_t(n);
+            deadline = NowMs() + timeoutMs;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const int ready = Wait(POLLOUT, deadline);
+            if (ready == 0) return kTimedOut;
+            if (ready < 0) return kFailed;
+        } else {
+            return kFailed;
+        }
+    }
+    return kOk;
+}
+
+CSmtpChannel::Status CSmtpChannel::Receive(std::string& out, size_t maxBytes,
+                                           long long deadlineMs) {
+    if (m_fd < 0 || maxBytes == 0) return kFailed;
+    char buf[4096];
+    for (;;) {
+        PumpIfDue();
+        if (NowMs() >= deadlineMs) return kTimedOut;
+        const size_t want = maxBytes < sizeof buf ? maxBytes : sizeof buf;
+        if (m_ssl) {
+            size_t got = 0;
+            ERR_clear_error();
+            errno = 0;
+            const int result = SSL_read_ex(m_ssl, buf, want, &got);
+            if (result == 1) {
+                out.append(buf, got);
+                return kOk;
+            }
+            const int waited = WaitForTls(result, deadlineMs);
+            if (waited == 1) continue;
+            return waited == 0 ? kTimedOut : waited == -1 ? kClosed : kFailed;
+        }
+        const ssize_t n = ::recv(m_fd, buf, want, 0);
+        if (n > 0) {
+            out.append(buf, size_t(n));
+            return kOk;
+        }
+        if (n == 0) return kClosed;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return kFailed;
+        const int ready = Wait(POLLIN, deadlineMs);
+        if (ready == 0) return kTimedOut;
+        if (ready < 0) return kFailed;
+    }
+}

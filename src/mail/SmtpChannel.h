@@ -1,0 +1,50 @@
+// The SMTP client's byte stream: a TCP connection that may be switched to TLS.
+// Every wait is bounded by a deadline and sliced so that the pump runs at
+// least every 50 ms, whether the peer is silent or floods the connection.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+typedef struct ssl_st SSL;
+
+class CSmtpChannel {
+  public:
+    using PumpCallback = std::function<void()>;
+    enum Status { kOk, kClosed, kTimedOut, kFailed };
+
+    CSmtpChannel() = default;
+    ~CSmtpChannel();
+    CSmtpChannel(const CSmtpChannel&) = delete;
+    CSmtpChannel& operator=(const CSmtpChannel&) = delete;
+
+    static long long NowMs();
+    void SetPump(PumpCallback pump) { m_pump = std::move(pump); }
+
+    // Resolves and connects within timeoutMs.
+    bool Connect(const std::string& host, unsigned port, int timeoutMs);
+    // Sends every byte; the clock restarts whenever some went out.
+    Status SendAll(const std::string& bytes, int timeoutMs);
+    // Appends at least one and at most maxBytes bytes, or fails at the deadline.
+    Status Receive(std::string& out, size_t maxBytes, long long deadlineMs);
+    // Switches the open connection to TLS, verifying the server's certificate
+    // for `host`. On failure sets `error` and closes the connection.
+    bool StartTls(const std::string& host, int timeoutMs, std::string& error);
+    bool IsEncrypted() const { return m_ssl != nullptr; }
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+
+  private:
+    // Waits until the descriptor is ready for the events: 1 ready, 0 deadline, -1 failure.
+    int Wait(short events, long long deadlineMs);
+    void PumpIfDue();
+    // After an OpenSSL call returned `result`: waits as it asks (1), or gives
+    // the status of a call that cannot go on (0 timed out, -1 closed, -2 failed).
+    int WaitForTls(int result, long long deadlineMs);
+
+    int m_fd = -1;
+    SSL* m_ssl = nullptr;
+    PumpCallback m_pump;
+    long long m_lastPumpMs = 0;
+};

@@ -1,0 +1,28 @@
+// How the mail client protects its connection, and the login it may use.
+#pragma once
+
+#include <string>
+
+enum class SmtpSecurity {
+    kNone,     // plain SMTP, as mail has always gone out
+    kStartTls, // EHLO, STARTTLS, then EHLO again over TLS (submission, port 587)
+    kTls,      // TLS from the first byte (port 465)
+};
+
+// "none", "starttls" or "tls" (any case); false for anything else.
+bool ParseSmtpSecurity(const std::string& text, SmtpSecurity& security);
+const char* SmtpSecurityName(SmtpSecurity security);
+// The port a server listens on for this kind of connection when none is given.
+unsigned DefaultSmtpPort(SmtpSecurity security);
+
+struct SmtpLogin {
+    std::string user; // empty: no login
+    std::string password;
+};
+
+// Environment variable that carries the converter's password.
+extern const char* const kSmtpPasswordVariable;
+// The password for a login: the first line of `passwordFile` when one is
+// named, else the environment variable. False, with an English text, when
+// neither gives one.
+bool ReadSmtpPassword(const std::string& passwordFile, std::string& password, std::string& error);

@@ -1,0 +1,118 @@
+#include "cli/ShrinkOnLoad.h"
+#include "PictureFiles.h"
+#include "cli/ConvertOptions.h"
+#include "cli/RunConvert.h"
+#include "image/ReadPicture.h"
+#include "image/WritePicture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+// A 480 x 320 JPEG: left half red, right half blue.
+std::string HalvesJpeg(const ScratchFolder& dir) {
+    DibPtr d(CreateDib(24, 480, 320));
+    for (int y = 0; y < 320; ++y) {
+        uint8_t* p = DibPixelPtrTopDown(d.get(), 0, y);
+        for (int x = 0; x < 480; ++x, p += 3)
+            p[0] = x < 240 ? 0 : 255, p[1] = 0, p[2] = x < 240 ? 255 : 0;
+    }
+    const std::string path = dir.File("halves.jpg");
+    WriteJpegFile(path.c_str(), d.get(), 95);
+    return path;
+}
+
+ConvertOptions Options(std::vector<std::string> args) {
+    args.insert(args.begin(), "qmaru-convert");
+    ConvertOptions o;
+    std::string error;
+    EXPECT_TRUE(ParseConvertOptions(args, &o, &error)) << error;
+    return o;
+}
+
+// Red minus blue at (x, y): positive on the red half, negative on the blue.
+int RedOverBlue(HDIB d, int x, int y) {
+    const uint8_t* p = DibPixelPtrTopDown(d, x, y);
+    return int(p[2]) - int(p[0]);
+}
+
+} // namespace
+
+TEST(ShrinkOnLoad, DenominatorLeavesTwiceTheTarget) {
+    const struct {
+        int sw, sh, tw, th, denom;
+    } cases[] = {
+        {4000, 3000, 120, 160, 8}, // 500 x 375 left: at least 240 x 320
+        {4000, 2559, 120, 160, 4}, // 319 rows at 1/8 fall short of 320
+        {1920, 1280, 120, 160, 4}, // 1/8 leaves 240 x 160 rows, short of 320
+        {640, 640, 120, 160, 2},   {480, 640, 120, 160, 2}, // exactly twice at 1/2
+        {479, 640, 120, 160, 1},                            // one column short
+        {240, 320, 120, 160, 1},                            // exactly twice at full size
+        {3840, 5120, 120, 160, 8},                          // 480 x 640, exactly twice at 1/8
+        {100, 100, 0, 160, 1},                              // no target, nothing to shrink for
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShrinkOnLoadDenominator(c.sw, c.sh, c.tw, c.th), c.denom)
+            << c.sw << "x" << c.sh << " into " << c.tw << "x" << c.th;
+}
+
+TEST(ShrinkOnLoad, OnlySmoothJpegsAreDecodedSmaller) {
+    ScratchFolder dir;
+    const std::string jpg = HalvesJpeg(dir), png = dir.File("halves.png");
+    {
+        DibPtr full(ReadJpegFile(jpg.c_str()));
+        WritePngFile(png.c_str(), full.get());
+    }
+    const struct {
+        std::vector<std::string> args;
+        int denom, width, height, fullWidth, fullHeight;
+    } cases[] = {
+        {{jpg, "--check", "--resample", "smooth"}, 8, 60, 40, 480, 320},
+        {{jpg, "--check", "--resample", "smooth", "--rotate", "270"}, 8, 60, 40, 320, 480},
+        {{jpg, "--check", "--resample", "smooth", "--select", "0,0,300,300"}, 4, 120, 80, 480, 320},
+        {{jpg, "--check", "--resample", "nearest"}, 1, 480, 320, 480, 320},
+        {{jpg, "--check"}, 1, 480, 320, 480, 320},
+        {{png, "--check", "--resample", "smooth"}, 1, 480, 320, 480, 320},
+    };
+    for (const auto& c : cases) {
+        ConversionSource s = ReadConversionSource(Options(c.args), 20, 20);
+        ASSERT_TRUE(s.picture) << c.args.size();
+        EXPECT_EQ(s.scaleDenom, c.denom) << c.args.back();
+        EXPECT_EQ(DibWidth(s.picture.get()), c.width) << c.args.back();
+        EXPECT_EQ(DibHeight(s.picture.get()), c.height) << c.args.back();
+        EXPECT_EQ(DibBitCount(s.picture.get()), 24);
+        EXPECT_EQ(s.fullWidth, c.fullWidth) << c.args.back();
+        EXPECT_EQ(s.fullHeight, c.fullHeight) << c.args.back();
+    }
+}
+
+// The selection is given in full-size pixels and lands on the same part of the
+// picture decoded at 1/8.
+TEST(ShrinkOnLoad, SelectionMapsOntoTheSmallerPicture) {
+    ScratchFolder dir;
+    const std::string jpg = HalvesJpeg(dir), out = dir.File("o.png");
+    const struct {
+        std::vector<std::string> extra;
+        int leftSign, rightSign;
+    } cases[] = {
+        {{}, 1, -1},
+        {{"--select", "0,0,200,320"}, 1, 1},
+        {{"--select", "280,0,480,320"}, -1, -1},
+        {{"--rotate", "450"}, -1, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {jpg,          "--custom", "20x20", "-f", "10",
+                                         "--resample", "smooth",   "-o",    out};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        std::FILE* sink = std::tmpfile();
+        ASSERT_EQ(RunConvert(Options(args), sink, sink), kExitOk);
+        std::fclose(sink);
+        DibPtr p(ReadPngFile(out.c_str()));
+        ASSERT_TRUE(p);
+        const int w = DibWidth(p.get()), h = DibHeight(p.get());
+        EXPECT_EQ(RedOverBlue(p.get(), 0, h / 2) > 200 ? 1 : -1, c.leftSign) << c.extra.size();
+        EXPECT_EQ(RedOverBlue(p.get(), w - 1, h / 2) > 200 ? 1 : -1, c.rightSign);
+    }
+}

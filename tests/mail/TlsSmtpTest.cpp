@@ -1,0 +1,166 @@
+// Submission as providers run it: aiosmtpd on 127.0.0.1 with STARTTLS or TLS
+// from connect, a certificate made for the test, and a login it checks.
+#include "ScriptedSmtpServer.h"
+#include "TestMail.h"
+#include "TlsTestServer.h"
+#include "mail/PhoneMail.h"
+#include "mail/SmtpConnection.h"
+
+#include <gtest/gtest.h>
+
+using namespace testmail;
+
+namespace {
+
+class TlsSmtpTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { certs = new TestCertificates; }
+    static void TearDownTestSuite() {
+        delete certs;
+        certs = nullptr;
+    }
+    void SetUp() override {
+        UseUtc();
+        ASSERT_TRUE(certs->ok) << "openssl could not make the test certificates";
+    }
+
+    PhoneMailRequest Request(unsigned port, SmtpSecurity security, const std::string& password) {
+        PhoneMailRequest request;
+        request.to = "taro@example.com";
+        request.from = "me@example.com";
+        request.body = "こんにちは";
+        request.smtpServer = "127.0.0.1";
+        request.port = port;
+        request.attachmentPath = dir.Write("phone.png", picture);
+        request.clock = [] { return kFixedTime; };
+        request.security = security;
+        request.login = {"me", password};
+        return request;
+    }
+
+    static TestCertificates* certs;
+    ScratchDir dir;
+    std::string picture = BytesFrom(7, 3000);
+};
+
+TestCertificates* TlsSmtpTest::certs = nullptr;
+
+} // namespace
+
+TEST_F(TlsSmtpTest, MailArrivesThroughEitherKindOfTlsWithALogin) {
+    struct Case {
+        const char* mode;
+        SmtpSecurity security;
+        std::vector<std::string> offered;
+        const char* used;
+    } cases[] = {
+        {"starttls", SmtpSecurity::kStartTls, {}, "PLAIN"},
+        {"tls", SmtpSecurity::kTls, {}, "PLAIN"},
+        {"starttls", SmtpSecurity::kStartTls, {"LOGIN"}, "LOGIN"},
+    };
+    TrustOnly trust(certs->caFile);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.used);
+        const unsigned port = UnusedLoopbackPort();
+        const std::string prefix = (dir.path / ("got-" + std::string(c.mode) + c.used)).string();
+        TlsSmtpServer server(c.mode, port, certs->serverCert, certs->serverKey, "me", "secret",
+                             prefix, c.offered);
+        ASSERT_TRUE(server.WaitUntilReady()) << "is python3-aiosmtpd installed?";
+
+        PhoneMailRequest request = Request(port, c.security, "secret");
+        MailSendResult result = SendPhoneMail(request, {10000, {}});
+        EXPECT_TRUE(result.accepted) << result.text;
+        EXPECT_EQ(result.text, kMailSentText);
+        EXPECT_EQ(ReadFileBytes(prefix + ".auth"), std::string(c.used) + "\n");
+        const std::string content = ReadFileBytes(prefix + ".content");
+        EXPECT_EQ(content, ComposePhoneMail(request) + "\r\n");
+        const std::string head = "Content-Transfer-Encoding: base64\r\n\r\n";
+        const size_t start = content.find(head, content.find("image/png"));
+        ASSERT_NE(start, std::string::npos);
+        const size_t end = content.find("\r\n\r\n", start + head.size());
+        EXPECT_EQ(DecodeBase64(content.substr(start + head.size(), end - start - head.size())),
+                  picture);
+    }
+}
+
+TEST_F(TlsSmtpTest, RefusedLoginAndRefusedCertificatesEndTheSend) {
+    struct Case {
+        const char* name;
+        const char* mode;
+        SmtpSecurity security;
+        std::string trusted;
+        bool wrongName;
+        const char* password;
+        const char* error;
+        bool triedLogin;
+    } cases[] = {
+        {"wrong password", "starttls", SmtpSecurity::kStartTls, certs->caFile, false, "guess",
+         "535 5.7.8 Authentication credentials invalid", true},
+        {"unknown CA, TLS", "tls", SmtpSecurity::kTls, certs->otherCaFile, false, "secret",
+         "Certificate not trusted: unable to get local issuer certificate", false},
+        {"unknown CA, STARTTLS", "starttls", SmtpSecurity::kStartTls, certs->otherCaFile, false,
+         "secret", "Certificate not trusted: unable to get local issuer certificate", false},
+        {"certificate for another name", "tls", SmtpSecurity::kTls, certs->caFile, true, "secret",
+         "Certificate not trusted: IP address mismatch", false},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrustOnly trust(c.trusted);
+        const unsigned port = UnusedLoopbackPort();
+        const std::string prefix = (dir.path / "refused").string() + std::to_string(++serial);
+        TlsSmtpServer server(c.mode, port, c.wrongName ? certs->wrongNameCert : certs->serverCert,
+                             c.wrongName ? certs->wrongNameKey : certs->serverKey, "me", "secret",
+                             prefix);
+        ASSERT_TRUE(server.WaitUntilReady());
+        MailSendResult result = SendPhoneMail(Request(port, c.security, c.password), {10000, {}});
+        EXPECT_FALSE(result.accepted);
+        EXPECT_EQ(result.text, c.error);
+        EXPECT_EQ(std::filesystem::exists(prefix + ".auth"), c.triedLogin);
+        EXPECT_FALSE(std::filesystem::exists(prefix + ".content"));
+    }
+}
+
+TEST_F(TlsSmtpTest, ThePasswordIsNeverSentInTheClear) {
+    // A server that does not offer STARTTLS: the client stops after EHLO.
+    ScriptedSmtpServer stripped(
+        {Say("220 hi\r\n"), Hear(), Say("250-hello\r\n250 AUTH PLAIN LOGIN\r\n")});
+    PhoneMailRequest request = Request(stripped.Port(), SmtpSecurity::kStartTls, "secret");
+    MailSendResult result = SendPhoneMail(request, {2000, {}});
+    stripped.Finish();
+    EXPECT_EQ(result.text, "SMTP server does not offer STARTTLS");
+    ASSERT_EQ(stripped.heard.size(), 1u);
+    EXPECT_EQ(stripped.heard[0].rfind("EHLO ", 0), 0u);
+    EXPECT_EQ(stripped.afterScript, "");
+
+    // A login without security is refused before any connection.
+    ScriptedSmtpServer plain({Say("220 hi\r\n")});
+    result = SendPhoneMail(Request(plain.Port(), SmtpSecurity::kNone, "secret"), {2000, {}});
+    plain.Stop();
+    plain.Finish();
+    EXPECT_EQ(result.text, "Login refused: the password is only sent over STARTTLS or TLS");
+    EXPECT_EQ(plain.accepted, 0);
+}
+
+TEST_F(TlsSmtpTest, SecurityWithoutLoginAndTheRefusedStartTls) {
+    // STARTTLS without a user: EHLO, STARTTLS, and a refusal in the server's words.
+    ScriptedSmtpServer refusing({Say("220 hi\r\n"), Hear(), Say("250-hello\r\n250 STARTTLS\r\n"),
+                                 Hear(), Say("454 4.7.0 TLS not available\r\n")});
+    PhoneMailRequest request = Request(refusing.Port(), SmtpSecurity::kStartTls, "");
+    request.login = {};
+    MailSendResult result = SendPhoneMail(request, {2000, {}});
+    refusing.Finish();
+    EXPECT_EQ(result.text, "454 4.7.0 TLS not available");
+    ASSERT_EQ(refusing.heard.size(), 2u);
+    EXPECT_EQ(refusing.heard[1], "STARTTLS");
+}
+
+TEST_F(TlsSmtpTest, AStalledHandshakeTimesOutWhilePumping) {
+    // Connected, but the server never answers the client's hello.
+    ScriptedSmtpServer silent({Silence(2000)});
+    PhoneMailRequest request = Request(silent.Port(), SmtpSecurity::kTls, "secret");
+    int pumped = 0;
+    MailSendResult result = SendPhoneMail(request, {1000, [&] { ++pumped; }});
+    EXPECT_EQ(result.text, "SMTP server did not answer in time");
+    EXPECT_GE(pumped, 10); // one second in slices of at most 50 ms
+}

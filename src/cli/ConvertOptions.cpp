@@ -65,6 +65,12 @@ const char* ConvertUsage() {
            "      --contrast N       -100..100, applied to the source picture\n"
            "      --check            write the phone image to a temporary file in the chosen\n"
            "                         format and print the size-check message\n"
+           "      --quantizer NAME   median (default) or iq: libimagequant's palette for the\n"
+           "                         optimised and greyscale formats\n"
+           "      --fit [BYTES]      the best phone image within BYTES (default: the limit\n"
+           "                         of the profile's carrier): for PNG the most colours,\n"
+           "                         for JPEG the highest quality; a whole number after\n"
+           "                         --fit is taken as BYTES\n"
            "      --list-profiles    print the 80 profile rows with index, text and size\n"
            "      --list-formats     print the 15 format rows with index and text\n"
            "      --mail-to TEXT     mail the phone image to these recipients, written as\n"
@@ -173,6 +179,19 @@ bool ParseConvertOptions(const std::vector<std::string>& args, ConvertOptions* o
             }
         } else if (a == "--check") {
             o->check = true;
+        } else if (a == "--quantizer") {
+            if (!value(&v)) return false;
+            if (!QuantizerFromName(v, &o->quantizer)) {
+                *error = "--quantizer must be median or iq";
+                return false;
+            }
+        } else if (a == "--fit") {
+            o->fit = true;
+            if (i + 1 < args.size() && IsFitBytes(args[i + 1]) &&
+                !ParseFitBytes(args[++i], &o->fitBytes)) {
+                *error = Range("--fit", 1, kMaxFitBytes);
+                return false;
+            }
         } else if (a == "--mail-to") {
             if (!value(&o->mailTo)) return false;
             o->mail = true;

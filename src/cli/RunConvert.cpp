@@ -12,6 +12,7 @@
 #include "phone/PhoneConversion.h"
 #include "phone/PhoneImageFile.h"
 #include "phone/PhoneProfiles.h"
+#include "phone/ReduceStage.h"
 #include "platform/TempFile.h"
 
 #include <cstdio>
@@ -91,11 +92,10 @@ bool MailAccessFor(const ConvertOptions& o, SmtpSecurity& security, SmtpLogin& l
 
 // Sends the phone image as the mail dialog does with its check box set: the
 // same temporary "~kt" file, the same checks, the same message and client.
-int MailPhoneImage(const ConvertOptions& o, HDIB phone, const OutputSettings& settings,
-                   SmtpSecurity security, const SmtpLogin& login, std::FILE* out, std::FILE* err) {
-    const bool png = IsPngFormat(settings.formatFlags);
-    const std::string attachment = CreateMailAttachmentFile(png ? ".png" : ".jpg");
-    if (attachment.empty() || !WritePhoneImage(attachment, phone, settings.jpegQuality)) {
+int MailPhoneImage(const ConvertOptions& o, const PhoneImageResult& phone, SmtpSecurity security,
+                   const SmtpLogin& login, std::FILE* out, std::FILE* err) {
+    const std::string attachment = CreateMailAttachmentFile(phone.png ? ".png" : ".jpg");
+    if (attachment.empty() || !WritePhoneImage(attachment, phone.image.get(), phone.jpegQuality)) {
         std::fprintf(err, "qmaru-convert: cannot write the mail's temporary picture\n");
         if (!attachment.empty()) std::remove(attachment.c_str());
         return kExitMailNotSent;
@@ -118,6 +118,28 @@ int MailPhoneImage(const ConvertOptions& o, HDIB phone, const OutputSettings& se
     std::remove(attachment.c_str());
     std::fprintf(out, "%s\n", result.text.c_str());
     return result.accepted ? kExitOk : kExitMailNotSent;
+}
+
+ReduceStageOptions ReduceOptionsFor(const ConvertOptions& o) {
+    ReduceStageOptions r;
+    r.quantizer = o.quantizer;
+    r.fit = o.fit;
+    r.fitLimit = o.fitBytes;
+    return r;
+}
+
+// What fitting chose, for the summary line: ", 23 colours fit 6000 bytes".
+std::string FitSummary(const PhoneImageResult& r) {
+    if (!r.fitted) return "";
+    char text[128];
+    if (r.png)
+        std::snprintf(text, sizeof text, ", %d colours%s %s %ld bytes",
+                      DibColorCount(r.image.get()), r.dithered ? " diffused" : "",
+                      r.fits ? "fit" : "do not fit", r.limit);
+    else
+        std::snprintf(text, sizeof text, ", quality %d %s %ld bytes", r.jpegQuality,
+                      r.fits ? "fits" : "does not fit", r.limit);
+    return text;
 }
 
 } // namespace
@@ -171,32 +193,42 @@ int RunConvert(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
         }
     }
 
-    DibPtr phone(MakePhoneImage(layout, settings));
-    if (!phone) {
+    DibPtr base(MakeBaseImage(layout, settings));
+    if (!base) {
         std::fprintf(err, "qmaru-convert: no phone image can be made from this selection\n");
         return kExitBadOutput;
     }
+    const PhoneImageResult phone = ReduceAndEncode(base.get(), settings, ReduceOptionsFor(o));
+    if (!phone.image) {
+        std::fprintf(err, "qmaru-convert: not enough memory for the phone image\n");
+        return kExitBadOutput;
+    }
+    HDIB image = phone.image.get();
     const char* formatText = kOutputFormats[settings.formatIndex].text;
-    const int w = DibWidth(phone.get()), h = DibHeight(phone.get());
+    const std::string fitText = FitSummary(phone);
+    const int w = DibWidth(image), h = DibHeight(image);
+    if (phone.fitted && !phone.fits)
+        std::fprintf(err, "qmaru-convert: nothing fits %ld bytes; the smallest try is kept\n",
+                     phone.limit);
 
     if (!o.output.empty()) {
-        if (!WritePhoneImage(o.output, phone.get(), settings.jpegQuality)) {
+        if (!WritePhoneImage(o.output, image, phone.jpegQuality)) {
             std::fprintf(err, "qmaru-convert: cannot write %s\n", o.output.c_str());
             return kExitBadOutput;
         }
-        std::fprintf(out, "%dx%d, %s, %ld bytes: %s\n", w, h, formatText, FileSize(o.output),
-                     o.output.c_str());
+        std::fprintf(out, "%dx%d, %s%s, %ld bytes: %s\n", w, h, formatText, fitText.c_str(),
+                     FileSize(o.output), o.output.c_str());
     }
     if (o.check) {
-        const bool png = IsPngFormat(settings.formatFlags);
         const std::string temp = CreateTempFile();
         const long bytes =
-            temp.empty() ? 0 : MeasurePhoneImage(temp, phone.get(), png, settings.jpegQuality);
+            temp.empty() ? 0 : MeasurePhoneImage(temp, image, phone.png, phone.jpegQuality);
         if (!temp.empty()) std::remove(temp.c_str());
-        std::fprintf(out, "%s\n", SizeCheckMessage(bytes, png).c_str());
+        std::fprintf(out, "%s\n", SizeCheckMessage(bytes, phone.png).c_str());
         if (bytes <= 0) return kExitBadOutput;
-        if (o.output.empty()) std::fprintf(out, "%dx%d, %s, %ld bytes\n", w, h, formatText, bytes);
+        if (o.output.empty())
+            std::fprintf(out, "%dx%d, %s%s, %ld bytes\n", w, h, formatText, fitText.c_str(), bytes);
     }
-    if (o.mail) return MailPhoneImage(o, phone.get(), settings, security, login, out, err);
+    if (o.mail) return MailPhoneImage(o, phone, security, login, out, err);
     return kExitOk;
 }

@@ -136,8 +136,10 @@ void BM_ExtraProfile(benchmark::State& state) {
     state.SetLabel(kOutputFormats[o.formatIndex].text);
     for (auto _ : state) {
         OutputFailure failure;
-        DibPtr phone = MakeOutputImage(source.get(), scale, o, settings, &failure, &error);
-        if (!phone || (write && !WritePhoneImage(target, phone.get(), settings.jpegQuality)))
+        const PhoneImageResult phone =
+            MakeOutputImage(source.get(), scale, o, settings, &failure, &error);
+        if (!phone.image ||
+            (write && !WritePhoneImage(target, phone.image.get(), phone.jpegQuality)))
             state.SkipWithError("no output");
     }
     std::remove(target.c_str());

@@ -144,6 +144,20 @@ const CommandInfo kCommands[] = {
         .handler = &CMainFrame::OnPluginFolder,
     },
     {
+        .id = ID_HQ_REDUCE,
+        .menuText = "高画質減色",
+        .prompt = "libimagequant で見た目に近いパレットを選んで減色します",
+        .tip = "高画質減色",
+        .checkable = true,
+    },
+    {
+        .id = ID_FIT_SIZE,
+        .menuText = "容量に合わせる",
+        .prompt = "機種の容量制限に収まる最良の画像を選びます",
+        .tip = "容量に合わせる",
+        .checkable = true,
+    },
+    {
         .id = ID_HQ_RESAMPLE,
         .menuText = "高画質縮小",
         .prompt = "縮小で各画素の範囲を平均し、細かい模様のちらつきを抑えます",

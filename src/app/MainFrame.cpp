@@ -165,7 +165,7 @@ void CMainFrame::CreateMenus() {
         {ID_ROTATE_CW, ID_ROTATE_CCW, kCommandSeparator, ID_FLIP_TOP_BOTTOM, ID_MIRROR_LEFT_RIGHT});
     add(edit, {ID_FILTER, kCommandSeparator, ID_COPY_PHONE, ID_PASTE_SOURCE});
     QMenu* extend = menuBar()->addMenu(QStringLiteral("機能拡張"));
-    add(extend, {ID_WEB_PLUGIN, ID_PLUGIN_FOLDER, ID_HQ_RESAMPLE});
+    add(extend, {ID_WEB_PLUGIN, ID_PLUGIN_FOLDER, ID_HQ_REDUCE, ID_FIT_SIZE, ID_HQ_RESAMPLE});
     QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     add(view, {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR});
     QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
@@ -232,7 +232,7 @@ void CMainFrame::CreateDockBar() {
 }
 
 bool CMainFrame::OnCmdMsg(int id) {
-    bool handled = m_pView && m_pView->OnCmdMsg(id);
+    bool handled = (m_pView && m_pView->OnCmdMsg(id)) || (m_pPanel && m_pPanel->OnCmdMsg(id));
     if (!handled) {
         const CommandInfo* c = FindCommand(id);
         if (c && c->handler && IsCommandEnabled(id)) {
@@ -246,7 +246,8 @@ bool CMainFrame::OnCmdMsg(int id) {
 
 bool CMainFrame::IsCommandEnabled(int id, bool* checked) const {
     bool enabled = true, check = false;
-    if (m_pView && m_pView->OnUpdateCmdUI(id, &enabled, &check)) {
+    if ((m_pView && m_pView->OnUpdateCmdUI(id, &enabled, &check)) ||
+        (m_pPanel && m_pPanel->OnUpdateCmdUI(id, &enabled, &check))) {
         if (checked) *checked = check;
         return enabled;
     }

@@ -1,6 +1,7 @@
 #include "app/OutputPanel.h"
 
 #include "app/ClassicStyle.h"
+#include "app/CommandTable.h"
 #include "app/DrawDib.h"
 #include "app/SourceView.h"
 #include "image/ReadPicture.h"
@@ -11,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -81,6 +83,9 @@ COutputPanel::COutputPanel(QWidget* parent) : QWidget(parent) {
     m_settings.profileIndex =
         GetProfileInt(kSettingSection, "SELECT_PROFILE", kDefaultProfileIndex);
     m_settings.formatIndex = GetProfileInt(kSettingSection, "SELECT_FFORMAT", kDefaultFormatIndex);
+    m_reduce.quantizer = GetProfileInt(kSettingSection, "HQ_REDUCE", 0) ? Quantizer::ImageQuant
+                                                                        : Quantizer::MedianCut;
+    m_reduce.fit = GetProfileInt(kSettingSection, "FIT_SIZE", 0) != 0;
 
     FreeDib(g_hPhoneBackdrop);
     const std::string backdrop =
@@ -102,6 +107,9 @@ COutputPanel::COutputPanel(QWidget* parent) : QWidget(parent) {
         list->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     }
     m_pPreview = new CPhonePreview(this);
+    m_pReadout = new QLabel(this);
+    m_pReadout->setObjectName(QStringLiteral("readout"));
+    m_pReadout->setAlignment(Qt::AlignCenter);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 6, 4, 4);
@@ -110,6 +118,7 @@ COutputPanel::COutputPanel(QWidget* parent) : QWidget(parent) {
     layout->addWidget(m_pFormatList);
     layout->addSpacing(2);
     layout->addWidget(m_pPreview, 1);
+    layout->addWidget(m_pReadout);
 
     connect(m_pProfileList, &QComboBox::activated, this, [this] { OnProfileChange(); });
     connect(m_pFormatList, &QComboBox::activated, this, [this] { OnFormatChange(); });
@@ -128,6 +137,9 @@ void COutputPanel::WriteSettings() const {
     WriteProfileInt(kSettingSection, "CUSTSIZE_HEIGHT", m_settings.customHeight);
     WriteProfileInt(kSettingSection, "SELECT_PROFILE", m_settings.profileIndex);
     WriteProfileInt(kSettingSection, "SELECT_FFORMAT", m_settings.formatIndex);
+    WriteProfileInt(kSettingSection, "HQ_REDUCE",
+                    m_reduce.quantizer == Quantizer::ImageQuant ? 1 : 0);
+    WriteProfileInt(kSettingSection, "FIT_SIZE", m_reduce.fit ? 1 : 0);
 }
 
 void COutputPanel::OnInitDialog() {
@@ -201,16 +213,42 @@ void COutputPanel::SetCustomSize(int width, int height) {
 }
 
 int COutputPanel::WritePhoneImage(const std::string& path) const {
-    return ::WritePhoneImage(path, m_hPhone, m_settings.jpegQuality);
+    return ::WritePhoneImage(path, m_hPhone, PhoneJpegQuality());
 }
 
 long COutputPanel::MeasurePhoneImage() const {
     const bool png = IsPngFormat(m_settings.formatFlags);
-    return ::MeasurePhoneImage(m_strTempFile, m_hPhone, png, m_settings.jpegQuality);
+    return ::MeasurePhoneImage(m_strTempFile, m_hPhone, png, PhoneJpegQuality());
 }
 
-void COutputPanel::SetPhoneImage(HDIB phone) {
+int COutputPanel::PhoneJpegQuality() const {
+    return m_nPhoneQuality >= 1 ? m_nPhoneQuality : m_settings.jpegQuality;
+}
+
+bool COutputPanel::OnCmdMsg(int id) {
+    if (id == ID_HQ_REDUCE)
+        m_reduce.quantizer = m_reduce.quantizer == Quantizer::ImageQuant ? Quantizer::MedianCut
+                                                                         : Quantizer::ImageQuant;
+    else if (id == ID_FIT_SIZE)
+        m_reduce.fit = !m_reduce.fit;
+    else
+        return false;
+    if (g_pSourceView) g_pSourceView->MakePhoneImage();
+    return true;
+}
+
+bool COutputPanel::OnUpdateCmdUI(int id, bool* enabled, bool* checked) const {
+    if (id != ID_HQ_REDUCE && id != ID_FIT_SIZE) return false;
+    if (enabled) *enabled = true;
+    if (checked)
+        *checked = id == ID_HQ_REDUCE ? m_reduce.quantizer == Quantizer::ImageQuant : m_reduce.fit;
+    return true;
+}
+
+void COutputPanel::SetPhoneImage(HDIB phone, int jpegQuality, const std::string& readout) {
     m_hPhone = phone;
+    m_nPhoneQuality = phone ? jpegQuality : -1;
+    m_pReadout->setText(phone ? QString::fromStdString(readout) : QString());
     m_pPreview->update();
     emit phoneImageChanged();
 }

@@ -9,6 +9,7 @@
 
 #include "image/Dib.h"
 #include "phone/PhoneProfiles.h"
+#include "phone/ReduceStage.h"
 
 #include <QFrame>
 #include <QWidget>
@@ -16,6 +17,7 @@
 #include <string>
 
 class QComboBox;
+class QLabel;
 class COutputPanel;
 
 // The handset's screen inside the backdrop drawing.
@@ -61,27 +63,43 @@ class COutputPanel : public QWidget {
     long MeasurePhoneImage() const;
 
     const OutputSettings& Settings() const { return m_settings; }
+    // "高画質減色" (32800) and "容量に合わせる" (32801), remembered in SETTING
+    // as HQ_REDUCE and FIT_SIZE.
+    const ReduceStageOptions& ReduceOptions() const { return m_reduce; }
+    // Flips one of the two and rebuilds the phone image; false for other ids.
+    bool OnCmdMsg(int id);
+    bool OnUpdateCmdUI(int id, bool* enabled, bool* checked) const;
+
     // The resampler of the next rebuild; the phone image is not rebuilt here.
     void SetResampleMode(ResampleMode mode) { m_settings.resample = mode; }
     HDIB PhoneImage() const { return m_hPhone; }
-    // The source view hands over its phone image here (not owned).
-    void SetPhoneImage(HDIB phone);
+    // The quality the phone image is written with as JPEG: the one fitting
+    // chose, else the format's.
+    int PhoneJpegQuality() const;
+    // The source view hands over its phone image here (not owned), with the
+    // JPEG quality it was measured at (-1: the format's) and the readout
+    // line shown under the preview.
+    void SetPhoneImage(HDIB phone, int jpegQuality = -1, const std::string& readout = {});
     const std::string& TempFilePath() const { return m_strTempFile; }
 
     QComboBox* ProfileList() const { return m_pProfileList; }
     QComboBox* FormatList() const { return m_pFormatList; }
     CPhonePreview* Preview() const { return m_pPreview; }
+    QLabel* Readout() const { return m_pReadout; }
 
   signals:
     void phoneImageChanged();
 
   private:
     HDIB m_hPhone = nullptr;
+    int m_nPhoneQuality = -1;
     OutputSettings m_settings;
+    ReduceStageOptions m_reduce;
     std::string m_strTempFile;
     QComboBox* m_pProfileList = nullptr;
     QComboBox* m_pFormatList = nullptr;
     CPhonePreview* m_pPreview = nullptr;
+    QLabel* m_pReadout = nullptr;
 };
 
 extern COutputPanel* g_pOutputPanel;

@@ -6,6 +6,7 @@
 #include "image/FitRectToAspect.h"
 #include "image/ReadPicture.h"
 #include "phone/PhoneConversion.h"
+#include "phone/ReduceStage.h"
 #include "ui/CommandIds.h"
 
 #include <QCoreApplication>
@@ -142,11 +143,16 @@ void CSourceView::MakePhoneImage() {
     layout.ratioLock = m_bRatioLock;
     // Nothing to build (a strip that would shrink to nothing): the previous
     // phone image stays rather than vanishing under the user.
-    HDIB phone = ::MakePhoneImage(layout, g_pOutputPanel->Settings());
-    if (!phone) return;
+    const OutputSettings& settings = g_pOutputPanel->Settings();
+    DibPtr base(MakeBaseImage(layout, settings));
+    if (!base) return;
+    PhoneImageResult result =
+        ReduceAndEncode(base.get(), settings, g_pOutputPanel->ReduceOptions());
+    if (!result.image) return;
+    const std::string readout = PhoneImageReadout(result); // reads the image: before release
     FreePhoneImage();
-    m_hPhone = phone;
-    g_pOutputPanel->SetPhoneImage(m_hPhone);
+    m_hPhone = result.image.release();
+    g_pOutputPanel->SetPhoneImage(m_hPhone, result.jpegQuality, readout);
 }
 
 bool CSourceView::OnCmdMsg(int id) {

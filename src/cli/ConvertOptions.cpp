@@ -25,6 +25,7 @@ struct RawOptions {
     std::string custom;
     std::string select;
     std::string smtp;
+    std::string fit; // "auto", or the byte limit
 };
 
 // "A<sep>B<sep>..." into exactly `count` integers.
@@ -159,6 +160,26 @@ void DeclareOptions(CLI::App& app, ConvertOptions* o, RawOptions* raw) {
     app.add_flag("--json", o->json,
                  "one JSON record per output on standard output\n"
                  "instead of the text lines");
+    app.add_option_function<std::string>(
+           "--quantizer", [o](const std::string& name) { QuantizerFromName(name, &o->quantizer); },
+           "median (default) or iq: libimagequant's palette for\n"
+           "the optimised and greyscale formats")
+        ->type_name("NAME")
+        ->check(Quiet(CLI::IsMember({"median", "iq"})));
+    app.add_flag("--fit{auto}", raw->fit,
+                 "the best phone image within BYTES (default: the\n"
+                 "limit of the profile's carrier): for PNG the most\n"
+                 "colours, for JPEG the highest quality; a whole\n"
+                 "number after --fit is taken as BYTES")
+        ->type_name("[BYTES]")
+        ->check(CLI::Validator(
+            [](std::string& t) {
+                long bytes = 0;
+                return t == "auto" || ParseFitBytes(t, &bytes)
+                           ? std::string()
+                           : "--fit takes a whole number from 1 to " + std::to_string(kMaxFitBytes);
+            },
+            ""));
     app.add_flag("--check", o->check,
                  "write the phone image to a temporary file in the\n"
                  "chosen format and print the size-check message (one\n"
@@ -250,6 +271,10 @@ bool FinishOptions(const CLI::App& app, const RawOptions& raw, ConvertOptions* o
         o->hasSelection = true;
     }
     // Without a port the mail code takes the usual one of the security mode.
+    if (app.count("--fit")) {
+        o->fit = true;
+        if (raw.fit != "auto") ParseFitBytes(raw.fit, &o->fitBytes);
+    }
     if (!raw.smtp.empty()) SplitServerAndPort(raw.smtp, o->smtpHost, o->smtpPort, 0);
     for (const char* name : {"--mail-to", "--mail-from", "--smtp", "--smtp-security", "--smtp-user",
                              "--smtp-password-file", "--body"})
@@ -330,8 +355,17 @@ bool ParseConvertOptions(const std::vector<std::string>& args, ConvertOptions* o
     SetUpApp(app);
     DeclareOptions(app, o, &raw);
     // CLI11 takes the arguments last first, without the program's name.
-    std::vector<std::string> reversed(args.rbegin(), args.rend());
-    if (!reversed.empty()) reversed.pop_back();
+    // "--fit N" becomes "--fit=N" when N is meant as bytes, as --fit's value
+    // is optional and anything else after it is an input or an option.
+    std::vector<std::string> reversed;
+    for (size_t i = args.size(); i-- > 1;) {
+        if (args[i - 1] == "--fit" && i > 1 && IsFitBytes(args[i])) {
+            reversed.push_back("--fit=" + args[i]);
+            --i;
+        } else {
+            reversed.push_back(args[i]);
+        }
+    }
     try {
         app.parse(reversed);
     } catch (const CLI::ParseError& e) {

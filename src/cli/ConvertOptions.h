@@ -3,6 +3,7 @@
 
 #include "image/ResampleMode.h"
 #include "mail/PhoneMail.h"
+#include "phone/ReduceStage.h"
 #include "platform/WinTypes.h"
 
 #include <string>
@@ -23,6 +24,9 @@ struct ConvertOptions {
     int brightness = 0;
     int contrast = 0;
     bool check = false;
+    Quantizer quantizer = Quantizer::MedianCut;
+    bool fit = false;
+    long fitBytes = 0; // 0: the limit of the profile's carrier
     bool listProfiles = false;
     bool listFormats = false;
     bool help = false;

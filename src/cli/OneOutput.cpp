@@ -3,6 +3,8 @@
 #include "image/FitRectToAspect.h"
 #include "phone/PhoneConversion.h"
 
+#include <cstdio>
+
 namespace {
 
 constexpr long kJSkyLimit = 6000;  // bytes, PNG and JPEG
@@ -19,8 +21,9 @@ OutputSettings SettingsFor(const ConvertOptions& o, int profileIndex) {
     return s;
 }
 
-DibPtr MakeOutputImage(HDIB source, const SourceScale& scale, const ConvertOptions& o,
-                       const OutputSettings& settings, OutputFailure* failure, std::string* error) {
+PhoneImageResult MakeOutputImage(HDIB source, const SourceScale& scale, const ConvertOptions& o,
+                                 const OutputSettings& settings, OutputFailure* failure,
+                                 std::string* error) {
     const int w = scale.fullWidth, h = scale.fullHeight;
     // Selections are given in full-size pixels; a picture decoded smaller
     // stands behind them as a view shown at that reduction.
@@ -35,21 +38,53 @@ DibPtr MakeOutputImage(HDIB source, const SourceScale& scale, const ConvertOptio
         *failure = OutputFailure::SelectionOutside;
         *error = "the selection lies outside the " + std::to_string(w) + "x" + std::to_string(h) +
                  " picture";
-        return nullptr;
+        return {};
     }
     // Without a drag to shape it, a locked selection is the largest part of
     // the given one that has the target's ratio, so nothing is stretched.
     if (o.ratioLock)
         layout.selection =
             FitRectToAspect(layout.selection, settings.targetWidth, settings.targetHeight);
-    DibPtr phone(MakePhoneImage(layout, settings));
-    if (!phone) {
+    DibPtr base(MakeBaseImage(layout, settings));
+    if (!base) {
         *failure = OutputFailure::NothingToMake;
         *error = "no phone image can be made from this selection";
-        return nullptr;
+        return {};
+    }
+    ReduceStageOptions reduce;
+    reduce.quantizer = o.quantizer;
+    reduce.fit = o.fit;
+    reduce.fitLimit = o.fitBytes;
+    PhoneImageResult phone = ReduceAndEncode(base.get(), settings, reduce);
+    if (!phone.image) {
+        *failure = OutputFailure::NothingToMake;
+        *error = "not enough memory for the phone image";
+        return phone;
     }
     *failure = OutputFailure::None;
     return phone;
+}
+
+void SetFitChoice(const PhoneImageResult& r, OutputRecord* record) {
+    if (!r.fitted || !r.image) return;
+    if (r.png)
+        record->fitColours = DibColorCount(r.image.get());
+    else
+        record->fitQuality = r.jpegQuality;
+    record->fitNote = FitSummary(r);
+}
+
+std::string FitSummary(const PhoneImageResult& r) {
+    if (!r.fitted) return "";
+    char text[128];
+    if (r.png)
+        std::snprintf(text, sizeof text, ", %d colours%s %s %ld bytes",
+                      DibColorCount(r.image.get()), r.dithered ? " diffused" : "",
+                      r.fits ? "fit" : "do not fit", r.limit);
+    else
+        std::snprintf(text, sizeof text, ", quality %d %s %ld bytes", r.jpegQuality,
+                      r.fits ? "fits" : "does not fit", r.limit);
+    return text;
 }
 
 SizeVerdict JudgeSize(long bytes, bool png) {

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "cli/ConvertOptions.h"
+#include "cli/OutputRecord.h"
 #include "cli/SourcePicture.h"
 #include "image/DibPtr.h"
 #include "phone/PhoneProfiles.h"
+#include "phone/ReduceStage.h"
 
 #include <string>
 
@@ -19,9 +21,17 @@ enum class OutputFailure { None, SelectionOutside, NothingToMake };
 // full-size picture as `scale` says: the given selection (or the whole
 // picture) clipped to the picture; with the lock on, its largest centred part
 // of the target's ratio. Null with `failure` and `error` set when nothing can
-// be made.
-DibPtr MakeOutputImage(HDIB source, const SourceScale& scale, const ConvertOptions& o,
-                       const OutputSettings& settings, OutputFailure* failure, std::string* error);
+// be made. The reduction (and with --fit the fitting) is done as the options
+// say; the result's JPEG quality is the one to write with.
+PhoneImageResult MakeOutputImage(HDIB source, const SourceScale& scale, const ConvertOptions& o,
+                                 const OutputSettings& settings, OutputFailure* failure,
+                                 std::string* error);
+
+// What fitting chose, for the text line: ", 23 colours fit 6000 bytes"; ""
+// without fitting.
+std::string FitSummary(const PhoneImageResult& r);
+// Puts what fitting chose into the record: colours or quality and the note.
+void SetFitChoice(const PhoneImageResult& r, OutputRecord* record);
 
 // The carriers' verdict for a file of `bytes` bytes, as the size check
 // judges it: "OK" or "NG"; eZweb has none for JPEG ("").

@@ -34,8 +34,7 @@ std::string JsonRecord(const OutputRecord& r) {
 
 std::string TextRecord(const OutputRecord& r) {
     std::string line = std::to_string(r.width) + "x" + std::to_string(r.height) + ", " + r.format;
-    if (r.fitColours) line += ", " + std::to_string(r.fitColours) + " colours";
-    if (r.fitQuality) line += ", quality " + std::to_string(r.fitQuality);
+    line += r.fitNote;
     line += ", " + std::to_string(r.bytes) + " bytes";
     if (!r.output.empty()) line += ": " + r.output;
     return line;

@@ -11,10 +11,11 @@ struct OutputRecord {
     int height = 0;
     std::string format; // the format list's text
     long bytes = 0;
-    std::string jsky;   // "OK", "NG", or "" when nothing was written
-    std::string ezweb;  // likewise; "" for JPEG
-    int fitColours = 0; // the count fitting chose; 0 when not fitting
-    int fitQuality = 0; // the JPEG quality fitting chose; 0 when not fitting
+    std::string jsky;    // "OK", "NG", or "" when nothing was written
+    std::string ezweb;   // likewise; "" for JPEG
+    int fitColours = 0;  // the count fitting chose; 0 when not fitting
+    int fitQuality = 0;  // the JPEG quality fitting chose; 0 when not fitting
+    std::string fitNote; // ", 23 colours fit 6000 bytes"; "" when not fitting
     std::string output;
     std::string error; // "" when the output was written
 };

@@ -78,26 +78,26 @@ int RunBatch(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
         return ReadSourcePicture(plan.pictures[size_t(picture)], o, widest, tallest,
                                  &scales[size_t(picture)], error);
     };
-    std::vector<DibPtr> phones(plan.outputs.size()); // converted, not yet written
+    std::vector<PhoneImageResult> phones(plan.outputs.size()); // converted, not yet written
     calls.convert = [&](int index, HDIB picture) -> std::string {
         const OutputSettings settings = SettingsFor(o, plan.outputs[size_t(index)].profile);
         OutputFailure failure;
         std::string error;
         const SourceScale& scale = scales[size_t(plan.outputs[size_t(index)].picture)];
         phones[size_t(index)] = MakeOutputImage(picture, scale, o, settings, &failure, &error);
+        SetFitChoice(phones[size_t(index)], &records[size_t(index)]);
         return error;
     };
     calls.write = [&](int index) -> std::string {
         const PlannedOutput& p = plan.outputs[size_t(index)];
         OutputRecord& r = records[size_t(index)];
-        const OutputSettings settings = SettingsFor(o, p.profile);
-        const DibPtr phone = std::move(phones[size_t(index)]);
-        if (!WritePhoneImage(p.path, phone.get(), settings.jpegQuality))
+        const PhoneImageResult phone = std::move(phones[size_t(index)]);
+        if (!WritePhoneImage(p.path, phone.image.get(), phone.jpegQuality))
             return "cannot write " + p.path;
-        r.width = DibWidth(phone.get());
-        r.height = DibHeight(phone.get());
+        r.width = DibWidth(phone.image.get());
+        r.height = DibHeight(phone.image.get());
         r.bytes = FileSize(p.path);
-        const SizeVerdict verdict = JudgeSize(r.bytes, IsPngFormat(settings.formatFlags));
+        const SizeVerdict verdict = JudgeSize(r.bytes, phone.png);
         r.jsky = verdict.jsky;
         r.ezweb = verdict.ezweb;
         return "";

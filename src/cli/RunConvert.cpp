@@ -59,11 +59,10 @@ bool MailAccessFor(const ConvertOptions& o, SmtpSecurity& security, SmtpLogin& l
 
 // Sends the phone image as the mail dialog does with its check box set: the
 // same temporary "~kt" file, the same checks, the same message and client.
-int MailPhoneImage(const ConvertOptions& o, HDIB phone, const OutputSettings& settings,
+int MailPhoneImage(const ConvertOptions& o, HDIB phone, int jpegQuality, bool png,
                    SmtpSecurity security, const SmtpLogin& login, std::FILE* out, std::FILE* err) {
-    const bool png = IsPngFormat(settings.formatFlags);
     const std::string attachment = CreateMailAttachmentFile(png ? ".png" : ".jpg");
-    if (attachment.empty() || !WritePhoneImage(attachment, phone, settings.jpegQuality)) {
+    if (attachment.empty() || !WritePhoneImage(attachment, phone, jpegQuality)) {
         std::fprintf(err, "qmaru-convert: cannot write the mail's temporary picture\n");
         if (!attachment.empty()) std::remove(attachment.c_str());
         return kExitMailNotSent;
@@ -122,7 +121,9 @@ int RunConvert(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
         return kExitBadInput;
     }
     OutputFailure failure;
-    DibPtr phone = MakeOutputImage(source.get(), scale, o, settings, &failure, &error);
+    const PhoneImageResult result =
+        MakeOutputImage(source.get(), scale, o, settings, &failure, &error);
+    HDIB phone = result.image.get();
     if (!phone) {
         std::fprintf(err, "qmaru-convert: %s\n", error.c_str());
         return failure == OutputFailure::SelectionOutside ? kExitUsage : kExitBadOutput;
@@ -131,13 +132,17 @@ int RunConvert(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
     OutputRecord record;
     record.input = input;
     record.profile = o.profiles.front();
-    record.width = DibWidth(phone.get());
-    record.height = DibHeight(phone.get());
+    record.width = DibWidth(phone);
+    record.height = DibHeight(phone);
+    SetFitChoice(result, &record);
+    if (result.fitted && !result.fits)
+        std::fprintf(err, "qmaru-convert: nothing fits %ld bytes; the smallest try is kept\n",
+                     result.limit);
     record.format = kOutputFormats[settings.formatIndex].text;
     record.output = o.output;
 
     if (!o.output.empty()) {
-        if (!WritePhoneImage(o.output, phone.get(), settings.jpegQuality)) {
+        if (!WritePhoneImage(o.output, phone, result.jpegQuality)) {
             record.error = "cannot write " + o.output;
             std::fprintf(err, "qmaru-convert: %s\n", record.error.c_str());
             if (o.json) std::fprintf(out, "%s\n", JsonRecord(record).c_str());
@@ -149,7 +154,7 @@ int RunConvert(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
     if (o.check) {
         const std::string temp = CreateTempFile();
         const long bytes =
-            temp.empty() ? 0 : MeasurePhoneImage(temp, phone.get(), png, settings.jpegQuality);
+            temp.empty() ? 0 : MeasurePhoneImage(temp, phone, png, result.jpegQuality);
         if (!temp.empty()) std::remove(temp.c_str());
         if (!o.json) std::fprintf(out, "%s\n", SizeCheckMessage(bytes, png).c_str());
         if (bytes <= 0) return kExitBadOutput;
@@ -164,6 +169,6 @@ int RunConvert(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
         record.ezweb = verdict.ezweb;
         std::fprintf(out, "%s\n", JsonRecord(record).c_str());
     }
-    if (o.mail) return MailPhoneImage(o, phone.get(), settings, security, login, out, err);
+    if (o.mail) return MailPhoneImage(o, phone, result.jpegQuality, png, security, login, out, err);
     return kExitOk;
 }

@@ -60,3 +60,13 @@ void AbandonAtomicFile(AtomicFile* af) {
     af->file = nullptr;
     if (!af->tempPath.empty()) ::unlink(af->tempPath.c_str());
 }
+
+bool WriteAtomicFile(const char* targetPath, const void* data, size_t size) {
+    AtomicFile af;
+    if (!BeginAtomicFile(targetPath, &af)) return false;
+    if (size && std::fwrite(data, 1, size, af.file) != size) {
+        AbandonAtomicFile(&af);
+        return false;
+    }
+    return CommitAtomicFile(&af);
+}

@@ -20,3 +20,6 @@ bool BeginAtomicFile(const char* targetPath, AtomicFile* out);
 bool CommitAtomicFile(AtomicFile* af);
 // Closes and removes the temporary file; the target is untouched.
 void AbandonAtomicFile(AtomicFile* af);
+
+// Begin, write `size` bytes, commit: true only when all of it is in place.
+bool WriteAtomicFile(const char* targetPath, const void* data, size_t size);

@@ -37,7 +37,8 @@ void TakeIfMade(DibPtr& image, HDIB next) {
 
 } // namespace
 
-HDIB MakePhoneImage(const SourceLayout& layout, const OutputSettings& settings) {
+HDIB MakeBaseImage(const SourceLayout& layout, const OutputSettings& settings,
+                   const BaseStageOptions&) {
     HDIB source = layout.source;
     if (!source) return nullptr;
     const RECT& sel = layout.selection;
@@ -83,14 +84,31 @@ HDIB MakePhoneImage(const SourceLayout& layout, const OutputSettings& settings) 
 
     if (settings.formatFlags & OF_GRAY)
         TakeIfMade(image, FilterDib(image.get(), nullptr, GreyPixel, 0));
-
-    // The reductions work in the 24-bit picture they are given; it is dropped
-    // once the palette picture exists, and kept when none could be made.
-    if (settings.formatFlags & OF_WEBSAFE)
-        TakeIfMade(image, ReduceDibWebSafe(image.get()));
-    else if (settings.colorCount > 16)
-        TakeIfMade(image, ReduceDibColors256(image.get(), settings.colorCount));
-    else if (settings.colorCount >= 1)
-        TakeIfMade(image, ReduceDibColors16(image.get(), settings.colorCount));
     return image.release();
+}
+
+HDIB ReduceBaseImage(HDIB base, const OutputSettings& settings) {
+    if (!base) return nullptr;
+    // The reductions use the picture they are given as their working buffer;
+    // they get a copy so the base stays as it is for the next reduction.
+    DibPtr work(CopyDib(base));
+    if (!work || DibBitCount(base) != 24) return work.release();
+    HDIB reduced = nullptr;
+    if (settings.formatFlags & OF_WEBSAFE)
+        reduced = ReduceDibWebSafe(work.get());
+    else if (settings.colorCount > 16)
+        reduced = ReduceDibColors256(work.get(), settings.colorCount);
+    else if (settings.colorCount >= 1)
+        reduced = ReduceDibColors16(work.get(), settings.colorCount);
+    if (reduced) return reduced;
+    // No reduction ran, or it made nothing: a fresh copy, as diffusion may
+    // have touched the working one.
+    if (settings.formatFlags & OF_WEBSAFE || settings.colorCount >= 1) work.reset(CopyDib(base));
+    return work.release();
+}
+
+HDIB MakePhoneImage(const SourceLayout& layout, const OutputSettings& settings) {
+    DibPtr base(MakeBaseImage(layout, settings));
+    if (!base) return nullptr;
+    return ReduceBaseImage(base.get(), settings);
 }

@@ -21,16 +21,29 @@ struct SourceLayout {
     bool ratioLock = false;
 };
 
-// Builds the phone image: the selection resampled to the target size (kept
-// in the selection's ratio when the lock is off), greyed for OF_GRAY and
-// reduced to the web-safe or an optimised palette as the flags and colour
-// count say. A grey or reduction step that cannot be made leaves the image of
-// the step before. Returns a new picture owned by the caller; `layout.source`
-// is only read.
+// Choices of the base stage beyond the output settings; the default is the
+// plain conversion.
+struct BaseStageOptions {};
+
+// The base stage: the selection resampled to the target size (kept in the
+// selection's ratio when the lock is off) and greyed for OF_GRAY. Always a
+// 24-bit picture owned by the caller; a grey step that cannot be made leaves
+// the resampled one. `layout.source` is only read.
 //
 // Null when nothing can be built: no source, an empty selection (a click
 // without a drag), a selection outside the picture, or an output side that
 // would truncate to 0 (a 1000 x 1 strip into 96 x 130 with the lock off).
 // The caller then keeps the phone image it had, as it does when there is no
 // source; null also comes back when memory for the blank image runs out.
+HDIB MakeBaseImage(const SourceLayout& layout, const OutputSettings& settings,
+                   const BaseStageOptions& options = {});
+
+// The reduction of the base image as the flags and colour count say: the
+// web-safe or an optimised palette, or none. A reduction that cannot be made
+// leaves a copy of the base. `base` is only read; the result is a new picture
+// owned by the caller, null only when `base` is null or memory runs out.
+HDIB ReduceBaseImage(HDIB base, const OutputSettings& settings);
+
+// Both stages in one: the phone image as the settings say, or null as for
+// MakeBaseImage.
 HDIB MakePhoneImage(const SourceLayout& layout, const OutputSettings& settings);

@@ -1,25 +1,13 @@
 #include "phone/PhoneImageFile.h"
 
+#include "image/AtomicFile.h"
 #include "image/DibPtr.h"
-#include "image/WritePicture.h"
+#include "image/EncodePicture.h"
 #include "platform/Paths.h"
 
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace {
-
-constexpr long kJSkyLimit = 6000;  // bytes, PNG and JPEG
-constexpr long kEzwebLimit = 7000; // bytes, PNG only
-
-// JPEG needs 24-bit rows; a palette phone image is widened for it rather
-// than handed over as bytes of the wrong depth.
-int WriteJpegAnyDepth(const char* path, HDIB image, int quality) {
-    if (!image) return 0;
-    DibPtr wide;
-    const HDIB rows = As24(image, wide);
-    return rows ? WriteJpegFile(path, rows, quality) : 0;
-}
 
 std::string Format(const char* pattern, long bytes) {
     char text[512];
@@ -29,25 +17,35 @@ std::string Format(const char* pattern, long bytes) {
 
 } // namespace
 
+bool EncodePhoneImage(HDIB phoneImage, bool png, int jpegQuality, std::vector<uint8_t>* out) {
+    if (png) return EncodePng(phoneImage, out);
+    if (!phoneImage || DibBitCount(phoneImage) == 24)
+        return EncodeJpeg(phoneImage, jpegQuality, out);
+    // JPEG needs 24-bit rows; a palette phone image is widened for it rather
+    // than handed over as bytes of the wrong depth.
+    DibPtr wide(ConvertDibTo24(phoneImage));
+    return EncodeJpeg(wide.get(), jpegQuality, out);
+}
+
 int WritePhoneImage(const std::string& path, HDIB phoneImage, int jpegQuality) {
     const std::string ext = GetExtensionPart(path);
-    if (EqualsNoCase(ext, ".png")) return WritePngFile(path.c_str(), phoneImage);
-    if (EqualsNoCase(ext, ".jpg") || EqualsNoCase(ext, ".jpeg"))
-        return WriteJpegAnyDepth(path.c_str(), phoneImage, jpegQuality);
-    return 0;
+    const bool png = EqualsNoCase(ext, ".png");
+    if (!png && !EqualsNoCase(ext, ".jpg") && !EqualsNoCase(ext, ".jpeg")) return 0;
+    std::vector<uint8_t> bytes;
+    if (!EncodePhoneImage(phoneImage, png, jpegQuality, &bytes)) return 0;
+    return WriteAtomicFile(path.c_str(), bytes.data(), bytes.size()) ? 1 : 0;
 }
 
 long MeasurePhoneImage(const std::string& tempPath, HDIB phoneImage, bool png, int jpegQuality) {
-    const int ok = png ? WritePngFile(tempPath.c_str(), phoneImage)
-                       : WriteJpegAnyDepth(tempPath.c_str(), phoneImage, jpegQuality);
-    struct stat st;
-    if (!ok || ::stat(tempPath.c_str(), &st) != 0) return 0;
-    return long(st.st_size);
+    std::vector<uint8_t> bytes;
+    if (!EncodePhoneImage(phoneImage, png, jpegQuality, &bytes)) return 0;
+    if (!WriteAtomicFile(tempPath.c_str(), bytes.data(), bytes.size())) return 0;
+    return long(bytes.size());
 }
 
 std::string SizeCheckMessage(long bytes, bool png) {
     if (bytes <= 0) return "なんらかの問題でファイルの保存が出来ません。";
-    if (png && bytes > kEzwebLimit)
+    if (png && bytes > kEzwebPngLimit)
         return Format("[PNG %d バイト]\nJ-Sky : NG !!\neZweb : NG !!\n"
                       "J-Sky用のPNGファイルは 6 KB 以内にしてください。\n"
                       "eZweb用のPNGファイルは 7 KB 以内にしてください。\n"
@@ -64,4 +62,16 @@ std::string SizeCheckMessage(long bytes, bool png) {
                       "（色数を減らしたり、画像のサイズを小さくしたりしてください）",
                       bytes);
     return Format(png ? "PNG %d バイト OK !" : "JPEG %d バイト OK !", bytes);
+}
+
+std::string SizeReadout(long bytes, bool png) {
+    if (bytes <= 0) return "サイズを測れません";
+    char text[160];
+    if (png)
+        std::snprintf(text, sizeof text, "PNG %ld バイト  J-Sky %s / eZweb %s", bytes,
+                      bytes <= kJSkyLimit ? "OK" : "NG", bytes <= kEzwebPngLimit ? "OK" : "NG");
+    else
+        std::snprintf(text, sizeof text, "JPEG %ld バイト  J-Sky %s", bytes,
+                      bytes <= kJSkyLimit ? "OK" : "NG");
+    return text;
 }

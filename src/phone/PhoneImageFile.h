@@ -4,15 +4,31 @@
 
 #include "image/Dib.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+// The carriers' byte limits for one phone image; a size equal to a limit
+// passes.
+constexpr long kJSkyLimit = 6000;     // J-Sky, PNG and JPEG
+constexpr long kEzwebPngLimit = 7000; // eZweb, PNG only
 
 // ".png" writes PNG, ".jpg" and ".jpeg" write JPEG with `jpegQuality`, in any
 // letter case; any other extension writes nothing. 1 on success, else 0.
 int WritePhoneImage(const std::string& path, HDIB phoneImage, int jpegQuality);
 
+// The phone image encoded as PNG when `png`, else as JPEG (a palette image is
+// widened for it). False, with `out` empty, on any failure.
+bool EncodePhoneImage(HDIB phoneImage, bool png, int jpegQuality, std::vector<uint8_t>* out);
+
 // Writes the image to `tempPath` as PNG when `png`, else as JPEG, and returns
-// its size in bytes, 0 on any failure.
+// its size in bytes, 0 on any failure. The size is that of the encoded bytes;
+// the file only keeps them.
 long MeasurePhoneImage(const std::string& tempPath, HDIB phoneImage, bool png, int jpegQuality);
 
 // The message the size check shows for a file of `bytes` bytes.
 std::string SizeCheckMessage(long bytes, bool png);
+
+// One line with the size and the size check's verdict, for under the
+// preview: "PNG 4072 バイト  J-Sky OK / eZweb OK", "JPEG 6500 バイト  J-Sky NG".
+std::string SizeReadout(long bytes, bool png);

@@ -26,6 +26,8 @@ enum CommandId : int {
     ID_WEB_UPDATE = 32787,
     ID_APP_ABOUT = 57664,
     ID_CAPTURE = 32788,
+    ID_HQ_REDUCE = 32800,
+    ID_FIT_SIZE = 32801,
     ID_HQ_RESAMPLE = 32802,
 };
 

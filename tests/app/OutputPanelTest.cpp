@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QTest>
 
 namespace {
@@ -141,5 +142,36 @@ TEST_F(OutputPanelTest, WritesByExtensionAndMeasuresIntoItsTemporaryFile) {
     EXPECT_FALSE(FileExists(temp));
     EXPECT_EQ(g_pOutputPanel, nullptr);
     EXPECT_EQ(g_hPhoneBackdrop, nullptr);
+}
+// The readout under the preview follows every rebuild, and with fitting on
+// it names the choice; saving then writes exactly the measured bytes.
+TEST_F(OutputPanelTest, ReadoutFollowsRebuildsAndFitting) {
+    EXPECT_EQ(Panel()->Readout()->text(), QString());
+    ASSERT_NO_FATAL_FAILURE(SetViewSize(420, 320));
+    ASSERT_NO_FATAL_FAILURE(OpenPicture(400, 300));
+    ChooseRow(Panel()->ProfileList(), 22);
+    const long bytes = Panel()->MeasurePhoneImage();
+    EXPECT_EQ(Panel()->Readout()->text().toStdString(),
+              "PNG " + std::to_string(bytes) + " バイト  J-Sky " + (bytes <= 6000 ? "OK" : "NG") +
+                  " / eZweb " + (bytes <= 7000 ? "OK" : "NG"));
+    ChooseRow(Panel()->FormatList(), 14); // JPEG 90%
+    EXPECT_TRUE(Panel()->Readout()->text().startsWith(QStringLiteral("JPEG ")));
+
+    m_frame->OnCmdMsg(ID_FIT_SIZE);
+    EXPECT_TRUE(m_frame->Action(ID_FIT_SIZE)->isChecked());
+    const QString fitted = Panel()->Readout()->text();
+    EXPECT_TRUE(fitted.startsWith(QStringLiteral("画質 "))) << fitted.toStdString();
+    EXPECT_TRUE(fitted.endsWith(QStringLiteral("J-Sky OK"))) << fitted.toStdString();
+    EXPECT_LE(Panel()->MeasurePhoneImage(), 6000);
+    EXPECT_NE(Panel()->PhoneJpegQuality(), 90);
+    const std::string saved = m_dir.filePath(QStringLiteral("fit.jpg")).toStdString();
+    ASSERT_TRUE(Panel()->WritePhoneImage(saved));
+    EXPECT_EQ(QFileInfo(QString::fromStdString(saved)).size(), Panel()->MeasurePhoneImage());
+
+    ChooseRow(Panel()->FormatList(), 3);
+    const std::string colours = std::to_string(DibColorCount(Panel()->PhoneImage())) + "色 " +
+                                std::to_string(Panel()->MeasurePhoneImage()) + " バイト  J-Sky OK";
+    EXPECT_EQ(Panel()->Readout()->text().toStdString(), colours);
+    EXPECT_LE(Panel()->MeasurePhoneImage(), 6000);
 }
 } // namespace

@@ -74,4 +74,23 @@ TEST_F(SettingsTest, HandEditedValuesFallBackToDefaults) {
     EXPECT_EQ(Panel()->Settings().targetHeight, 80);
     EXPECT_EQ(Panel()->Settings().colorCount, 12);
 }
+TEST_F(SettingsTest, BetterPaletteAndFittingAreRememberedAndOffAtFirst) {
+    for (int id : {ID_HQ_REDUCE, ID_FIT_SIZE})
+        EXPECT_FALSE(m_frame->Action(id)->isChecked()) << id;
+    EXPECT_EQ(Panel()->ReduceOptions().quantizer, Quantizer::MedianCut);
+    m_frame->OnCmdMsg(ID_HQ_REDUCE);
+    m_frame.reset();
+    EXPECT_EQ(Stored("HQ_REDUCE").toInt(), 1);
+    EXPECT_EQ(Stored("FIT_SIZE").toInt(), 0);
+
+    MakeFrame();
+    EXPECT_TRUE(m_frame->Action(ID_HQ_REDUCE)->isChecked());
+    EXPECT_EQ(Panel()->ReduceOptions().quantizer, Quantizer::ImageQuant);
+    EXPECT_FALSE(Panel()->ReduceOptions().fit);
+    m_frame->OnCmdMsg(ID_HQ_REDUCE);
+    m_frame->OnCmdMsg(ID_FIT_SIZE);
+    m_frame.reset();
+    EXPECT_EQ(Stored("HQ_REDUCE").toInt(), 0);
+    EXPECT_EQ(Stored("FIT_SIZE").toInt(), 1);
+}
 } // namespace

@@ -63,6 +63,10 @@ TEST(ConvertOptions, UsageErrorsNameTheProblem) {
         {{"in.jpg", "--smtp", "host", "--mail-from", "b@y", "--mail-to", ""}, "--mail-to"},
         {{"in.jpg", "--mail-to", "a@x", "--mail-from", "b@y", "--smtp", "host:0"}, "--smtp"},
         {{"in.jpg", "--mail-to", "a@x", "--mail-from", "b@y", "--smtp", ":25"}, "--smtp"},
+        {{"in.jpg", "--check", "--quantizer", "wu"}, "--quantizer"},
+        {{"in.jpg", "--check", "--quantizer"}, "--quantizer"},
+        {{"in.jpg", "--check", "--fit", "0"}, "--fit"},
+        {{"in.jpg", "--check", "--fit", "100000001"}, "--fit"},
     };
     for (auto& c : cases) {
         ConvertOptions o;
@@ -94,6 +98,66 @@ TEST(ConvertOptions, ValuesAreTakenAsGiven) {
     EXPECT_EQ(o.resample, ResampleMode::Smooth);
     // List options need no input.
     EXPECT_TRUE(Parse({"--list-formats"}, &o, &error));
+
+    // --fit takes a whole number after it as its limit, and nothing else.
+    const struct {
+        std::vector<std::string> args;
+        long bytes;
+        const char* input;
+        Quantizer quantizer;
+    } fits[] = {
+        {{"--fit", "in.jpg", "--check"}, 0, "in.jpg", Quantizer::MedianCut},
+        {{"--fit", "5000", "in.jpg", "--check"}, 5000, "in.jpg", Quantizer::MedianCut},
+        {{"in.jpg", "--check", "--quantizer", "iq", "--fit"}, 0, "in.jpg", Quantizer::ImageQuant},
+        {{"in.jpg", "--quantizer", "median", "--fit", "7000", "--check"},
+         7000,
+         "in.jpg",
+         Quantizer::MedianCut},
+    };
+    for (const auto& f : fits) {
+        ConvertOptions p;
+        ASSERT_TRUE(Parse(f.args, &p, &error)) << error;
+        EXPECT_TRUE(p.fit);
+        EXPECT_EQ(p.fitBytes, f.bytes);
+        EXPECT_EQ(p.inputs, std::vector<std::string>{f.input});
+        EXPECT_EQ(p.quantizer, f.quantizer);
+    }
+}
+
+// Fitting in the converter: the file fits, the summary names the choice, and
+// a limit nothing meets keeps the smallest try with a warning.
+TEST(Convert, FitWritesTheChosenImageAndNamesIt) {
+    ScratchFolder dir;
+    const struct {
+        std::vector<std::string> args;
+        const char* file;
+        long limit;
+        const char* names;
+        bool warns;
+    } cases[] = {
+        {{"-p", "22", "-f", "3", "--lock", "--fit"}, "a.png", 6000, " colours", false},
+        {{"-p", "22", "-f", "3", "--quantizer", "iq", "--fit", "4000"},
+         "b.png",
+         4000,
+         " colours",
+         false},
+        {{"-p", "64", "-f", "11", "--fit"}, "c.jpg", 6000, "quality ", false},
+        {{"-p", "22", "-f", "11", "--fit", "100"}, "d.jpg", 100, "quality 1 does not fit", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), QMARU_SAMPLE);
+        const std::string out = dir.File(c.file);
+        args.insert(args.end(), {"-o", out});
+        const RunResult r = RunConverter(args);
+        ASSERT_EQ(r.status, kExitOk) << r.err;
+        const long bytes = long(ReadBytes(out).size());
+        EXPECT_EQ(bytes <= c.limit, !c.warns) << bytes;
+        EXPECT_NE(r.out.find(c.names), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(std::to_string(bytes) + " bytes"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err.find("nothing fits") != std::string::npos, c.warns) << r.err;
+    }
 }
 
 TEST(Convert, WritesThePhoneImageAndSummary) {

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Makes a set of photo-like pictures (the sample photograph and ImageMagick's
+# plasma fractals with grain, which look like out-of-focus photographs) and
+# runs the fitting benchmarks on them at 120 x 160:
+#   bench/fit-quality.sh [BUILD_DIR]     (default build; needs -DQMARU_BENCH=ON)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+bench="$build/bin/qmaru_bench"
+[ -x "$bench" ] || { echo "no $bench: configure with -DQMARU_BENCH=ON" >&2; exit 1; }
+work=build-bench/fit
+mkdir -p "$work"
+pictures=("$PWD/res/sample.jpg")
+for seed in 3 7 11 19; do
+  out="$work/plasma-$seed.jpg"
+  [ -s "$out" ] || convert -seed "$seed" -size 240x320 plasma:fractal -blur 0x2 \
+      -resize 480x640! -attenuate 0.3 +noise Gaussian -quality 92 "$out"
+  pictures+=("$PWD/$out")
+done
+# The rose of ImageMagick's built-in pictures is a real photograph.
+[ -s "$work/rose.jpg" ] || convert rose: -resize 480x640! -quality 92 "$work/rose.jpg"
+pictures+=("$PWD/$work/rose.jpg")
+# A sharp, busy crop of the sample photograph, enlarged.
+[ -s "$work/sample-crop.jpg" ] || convert res/sample.jpg -crop 120x160+60+80 +repage \
+    -resize 480x640! -quality 92 "$work/sample-crop.jpg"
+pictures+=("$PWD/$work/sample-crop.jpg")
+QMARU_FIT_PICTURES="$(IFS=:; echo "${pictures[*]}")" \
+  "$bench" --benchmark_filter='BM_Fit|BM_Readout|BM_ReduceStage' "${@:2}"

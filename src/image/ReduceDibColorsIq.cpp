@@ -1,0 +1,107 @@
+#include "image/ReduceDibColorsIq.h"
+
+#include "image/DibPtr.h"
+#include "image/MedianCutQuantizer.h"
+#include "image/PaletteDib.h"
+
+#include <libimagequant.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct AttrDeleter {
+    void operator()(liq_attr* p) const { liq_attr_destroy(p); }
+};
+struct ImageDeleter {
+    void operator()(liq_image* p) const { liq_image_destroy(p); }
+};
+struct ResultDeleter {
+    void operator()(liq_result* p) const { liq_result_destroy(p); }
+};
+
+} // namespace
+
+HDIB ReduceDibColorsIq(HDIB dib, int n, bool dither) {
+    HDIB out = nullptr;
+    ReduceDibColorsIqBoth(dib, n, dither ? nullptr : &out, dither ? &out : nullptr);
+    return out;
+}
+
+bool ReduceDibColorsIqBoth(HDIB dib, int n, HDIB* plain, HDIB* dithered) {
+    if (plain) *plain = nullptr;
+    if (dithered) *dithered = nullptr;
+    if (!dib || DibBitCount(dib) != 24) return false;
+    const int w = DibWidth(dib), h = DibHeight(dib);
+    if (w <= 0 || h <= 0) return false;
+    std::vector<uint8_t> rgba, indices;
+    try {
+        rgba.resize(size_t(w) * size_t(h) * 4);
+        indices.resize(size_t(w) * size_t(h));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* p = DibPixelPtrTopDown(dib, 0, y);
+        uint8_t* o = rgba.data() + size_t(y) * size_t(w) * 4;
+        for (int x = 0; x < w; ++x, p += 3, o += 4)
+            o[0] = p[2], o[1] = p[1], o[2] = p[0], o[3] = 255;
+    }
+
+    std::unique_ptr<liq_attr, AttrDeleter> attr(liq_attr_create());
+    if (!attr || liq_set_max_colors(attr.get(), std::clamp(n, 2, 256)) != LIQ_OK ||
+        liq_set_speed(attr.get(), kIqSpeed) != LIQ_OK)
+        return false;
+    std::unique_ptr<liq_image, ImageDeleter> image(
+        liq_image_create_rgba(attr.get(), rgba.data(), w, h, 0));
+    if (!image) return false;
+    liq_result* raw = nullptr;
+    if (liq_image_quantize(image.get(), attr.get(), &raw) != LIQ_OK || !raw) return false;
+    std::unique_ptr<liq_result, ResultDeleter> result(raw);
+
+    DibPtr made[2];
+    for (int k = 0; k < 2; ++k) {
+        if (!(k ? dithered : plain)) continue;
+        liq_set_dithering_level(result.get(), k ? 1.0f : 0.0f);
+        if (liq_write_remapped_image(result.get(), image.get(), indices.data(), indices.size()) !=
+            LIQ_OK)
+            return false;
+        // The palette is final only once an image has been remapped.
+        const liq_palette* pal = liq_get_palette(result.get());
+        if (!pal || pal->count < 1 || pal->count > 256) return false;
+        RGBQUAD palette[256]{};
+        for (unsigned i = 0; i < pal->count; ++i)
+            palette[i] = RGBQUAD{pal->entries[i].b, pal->entries[i].g, pal->entries[i].r, 0};
+        made[k].reset(MakePaletteDib(w, h, palette, int(pal->count), indices.data()));
+        if (!made[k]) return false;
+    }
+    if (plain) *plain = made[0].release();
+    if (dithered) *dithered = made[1].release();
+    return true;
+}
+
+HDIB ReduceDibColorsNearest(HDIB dib, int n) {
+    if (!dib || DibBitCount(dib) != 24) return nullptr;
+    const int w = DibWidth(dib), h = DibHeight(dib);
+    CMedianCutQuantizer q;
+    if (!q.Build(DibBits(dib), w, h, std::clamp(n, 2, 256))) return nullptr;
+    std::vector<uint8_t> indices;
+    try {
+        indices.resize(size_t(w) * size_t(h));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* p = DibPixelPtrTopDown(dib, 0, y);
+        uint8_t* o = indices.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x, p += 3)
+            o[x] = uint8_t(q.MapPixel(p));
+    }
+    RGBQUAD palette[256];
+    const int k = q.BoxCount();
+    for (int i = 0; i < k; ++i)
+        palette[i] = q.PaletteColor(i);
+    return MakePaletteDib(w, h, palette, k, indices.data());
+}

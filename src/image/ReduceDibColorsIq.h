@@ -1,0 +1,27 @@
+// Colour reduction with libimagequant: a palette chosen for how the picture
+// looks rather than by cutting the colour cube, mapped with or without its
+// dithering. The optional better choice beside the median cut.
+#pragma once
+
+#include "image/Dib.h"
+
+// At most n colours (n held to 2..256) for a 24-bit picture, which is only
+// read: a 4-bit picture when the palette has at most 16 entries, else 8-bit;
+// biClrUsed is the palette's length. `dither` is the library's dithering at
+// full strength, or none. Null when the picture is null or not 24-bit, or
+// the library or memory fails.
+HDIB ReduceDibColorsIq(HDIB dib, int n, bool dither);
+
+// Both mappings of one palette: the plain one into *plain and the dithered
+// one into *dithered, each only when its pointer is given. False, with
+// nothing made, on the failures above.
+bool ReduceDibColorsIqBoth(HDIB dib, int n, HDIB* plain, HDIB* dithered);
+
+// The library's speed (1 thorough .. 10 fast) used above: the fastest whose
+// palettes measured as good as pngquant's default at the sizes of a phone
+// image, so fitting's many tries stay quick.
+constexpr int kIqSpeed = 6;
+
+// The median cut's palette, each pixel mapped to its box without error
+// diffusion; otherwise as ReduceDibColorsIq. The picture is only read.
+HDIB ReduceDibColorsNearest(HDIB dib, int n);

@@ -1,0 +1,257 @@
+#include "phone/ReduceStage.h"
+
+#include "image/BlurredPsnr.h"
+#include "image/ReduceDibColors.h"
+#include "image/ReduceDibColorsIq.h"
+#include "phone/PhoneConversion.h"
+#include "phone/PhoneImageFile.h"
+
+#include <climits>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace {
+
+bool IsPng(const OutputSettings& s) {
+    return (s.formatFlags & OF_KIND_MASK) == OF_KIND_PNG;
+}
+
+const PhoneProfile* ProfileOf(const OutputSettings& s) {
+    if (s.profileIndex < 1 || s.profileIndex > kPhoneProfileCount) return nullptr;
+    return &kPhoneProfiles[s.profileIndex - 1];
+}
+
+long EncodedSize(HDIB image, bool png, int quality) {
+    std::vector<uint8_t> bytes;
+    if (!EncodePhoneImage(image, png, quality, &bytes)) return 0;
+    return long(bytes.size());
+}
+
+// A grey format stays grey whatever palette the quantizer found.
+void MakePaletteGrey(HDIB dib) {
+    RGBQUAD* table = DibColorTable(dib);
+    for (int i = 0, n = DibColorCount(dib); i < n; ++i) {
+        const int v = (table[i].rgbRed + table[i].rgbGreen + table[i].rgbBlue + 1) / 3;
+        table[i].rgbRed = table[i].rgbGreen = table[i].rgbBlue = uint8_t(v);
+    }
+}
+
+constexpr long kNoSize = LONG_MAX; // nothing could be made or encoded
+
+// The largest value in [lo, hi] whose size fits `limit`, found by halving:
+// the result fits and the next value up does not (or it is `hi`). When even
+// `lo` does not fit, `lo` comes back with *fits = false. `size` gives the
+// encoded size of a value's candidate.
+template <class Size> int LargestFitting(int lo, int hi, long limit, Size size, bool* fits) {
+    *fits = true;
+    if (size(hi) <= limit) return hi;
+    if (size(lo) > limit) {
+        *fits = false;
+        return lo;
+    }
+    // Invariant: lo fits, hi does not.
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (size(mid) <= limit ? lo : hi) = mid;
+    }
+    return lo;
+}
+
+// Palette candidates by colour count and diffusion, made once each. The
+// libimagequant palette is the same with and without its dithering, so both
+// mappings come from one quantization; halving from the same ends, the two
+// searches share their first tries.
+class CandidateCache {
+  public:
+    CandidateCache(HDIB base, Quantizer quantizer, bool grey)
+        : m_base(base), m_quantizer(quantizer), m_grey(grey) {}
+
+    long Size(int n, bool dither) {
+        if (!m_entries[Key(n, dither)].made) Make(n, dither);
+        return m_entries[Key(n, dither)].bytes;
+    }
+    DibPtr Take(int n, bool dither) { return std::move(m_entries[Key(n, dither)].image); }
+    void Put(int n, bool dither, DibPtr image) {
+        m_entries[Key(n, dither)].image = std::move(image);
+    }
+
+  private:
+    struct Entry {
+        bool made = false;
+        DibPtr image;
+        long bytes = kNoSize;
+    };
+    static int Key(int n, bool dither) { return n * 2 + (dither ? 1 : 0); }
+
+    void Store(int n, bool dither, HDIB image) {
+        Entry& e = m_entries[Key(n, dither)];
+        e.made = true;
+        if (image && m_grey) MakePaletteGrey(image);
+        e.image.reset(image);
+        const long bytes = image ? EncodedSize(image, true, 0) : 0;
+        e.bytes = bytes > 0 ? bytes : kNoSize;
+    }
+    void Make(int n, bool dither) {
+        if (m_quantizer == Quantizer::ImageQuant) {
+            HDIB plain = nullptr, dithered = nullptr;
+            ReduceDibColorsIqBoth(m_base, n, &plain, &dithered);
+            Store(n, false, plain);
+            Store(n, true, dithered);
+        } else {
+            Store(n, dither, ReducePaletteCandidate(m_base, n, dither, m_quantizer, false));
+        }
+    }
+
+    HDIB m_base;
+    Quantizer m_quantizer;
+    bool m_grey;
+    std::map<int, Entry> m_entries;
+};
+
+void FitPalette(HDIB base, const OutputSettings& settings, const ReduceStageOptions& options,
+                PhoneImageResult* r) {
+    CandidateCache cache(base, options.quantizer, settings.formatFlags & OF_GRAY);
+    BlurredPicture reference;
+    BlurPicture(base, &reference);
+    int bestN = 0, smallestN = 0;
+    bool bestDither = false, smallestDither = false;
+    double bestPsnr = -1;
+    long smallestBytes = kNoSize;
+    for (bool dither : {false, true}) {
+        bool fits = false;
+        const int n = LargestFitting(
+            2, ColorCap(settings), r->limit, [&](int k) { return cache.Size(k, dither); }, &fits);
+        const long bytes = cache.Size(n, dither);
+        if (bytes == kNoSize) continue;
+        if (!fits) {
+            if (bytes < smallestBytes)
+                smallestBytes = bytes, smallestN = n, smallestDither = dither;
+            continue;
+        }
+        DibPtr look = cache.Take(n, dither);
+        BlurredPicture blurred;
+        const double psnr = BlurPicture(look.get(), &blurred) ? BlurredPsnr(reference, blurred) : 0;
+        if (psnr > bestPsnr) bestPsnr = psnr, bestN = n, bestDither = dither;
+        cache.Put(n, dither, std::move(look)); // back for the choice below
+    }
+    r->fits = bestN > 0;
+    r->requestedColors = r->fits ? bestN : smallestN;
+    r->dithered = r->fits ? bestDither : smallestDither;
+    if (r->requestedColors == 0) return; // nothing could be made at all
+    r->bytes = cache.Size(r->requestedColors, r->dithered);
+    r->image = cache.Take(r->requestedColors, r->dithered);
+}
+
+void FitJpeg(HDIB base, PhoneImageResult* r) {
+    std::map<int, long> sizes;
+    auto size = [&](int quality) {
+        auto [it, added] = sizes.try_emplace(quality, kNoSize);
+        if (added) {
+            const long bytes = EncodedSize(base, false, quality);
+            if (bytes > 0) it->second = bytes;
+        }
+        return it->second;
+    };
+    bool fits = false;
+    r->jpegQuality = LargestFitting(1, 100, r->limit, size, &fits);
+    r->fits = fits;
+    const long bytes = size(r->jpegQuality);
+    r->bytes = bytes == kNoSize ? 0 : bytes;
+    r->image.reset(CopyDib(base));
+}
+
+} // namespace
+
+HDIB ReducePaletteCandidate(HDIB base, int n, bool dither, Quantizer quantizer, bool grey) {
+    if (!base || DibBitCount(base) != 24) return nullptr;
+    HDIB out = nullptr;
+    if (quantizer == Quantizer::ImageQuant) {
+        out = ReduceDibColorsIq(base, n, dither);
+    } else if (!dither) {
+        out = ReduceDibColorsNearest(base, n);
+    } else {
+        // The diffusion works in the picture it is given.
+        DibPtr work(CopyDib(base));
+        if (!work) return nullptr;
+        out = n > 16 ? ReduceDibColors256(work.get(), n) : ReduceDibColors16(work.get(), n);
+    }
+    if (out && grey) MakePaletteGrey(out);
+    return out;
+}
+
+long CarrierLimit(const OutputSettings& settings, bool png) {
+    const PhoneProfile* p = ProfileOf(settings);
+    return p && p->carrier == 'E' && png ? kEzwebPngLimit : kJSkyLimit;
+}
+
+int ColorCap(const OutputSettings& settings) {
+    const PhoneProfile* p = ProfileOf(settings);
+    if (!p) return 256;
+    return p->colorClass == 1 ? 2 : p->colorClass == 2 ? 4 : 256;
+}
+
+PhoneImageResult ReduceAndEncode(HDIB base, const OutputSettings& settings,
+                                 const ReduceStageOptions& options) {
+    PhoneImageResult r;
+    r.png = IsPng(settings);
+    r.jpegQuality = settings.jpegQuality;
+    if (!base || DibBitCount(base) != 24) return r;
+    if (options.fit) {
+        r.fitted = true;
+        const PhoneProfile* p = ProfileOf(settings);
+        r.carrier = p ? p->carrier : 'J';
+        r.limit = options.fitLimit > 0 ? options.fitLimit : CarrierLimit(settings, r.png);
+        if (r.png)
+            FitPalette(base, settings, options, &r);
+        else
+            FitJpeg(base, &r);
+        return r;
+    }
+    // The better palette serves the optimised and grey formats; the web-safe
+    // and full-colour ones are the same with either quantizer.
+    const bool iq = options.quantizer == Quantizer::ImageQuant &&
+                    !(settings.formatFlags & OF_WEBSAFE) && settings.colorCount >= 1;
+    if (iq)
+        r.image.reset(ReducePaletteCandidate(base, settings.colorCount, true, Quantizer::ImageQuant,
+                                             settings.formatFlags & OF_GRAY));
+    if (!r.image) r.image.reset(ReduceBaseImage(base, settings));
+    if (r.image) r.bytes = EncodedSize(r.image.get(), r.png, r.jpegQuality);
+    return r;
+}
+
+std::string PhoneImageReadout(const PhoneImageResult& r) {
+    if (!r.fitted) return SizeReadout(r.bytes, r.png);
+    if (r.bytes <= 0) return SizeReadout(0, r.png);
+    char choice[32];
+    if (r.png)
+        std::snprintf(choice, sizeof choice, "%d色", r.image ? DibColorCount(r.image.get()) : 0);
+    else
+        std::snprintf(choice, sizeof choice, "画質 %d", r.jpegQuality);
+    char text[160];
+    std::snprintf(text, sizeof text, "%s %ld バイト  %s %s", choice, r.bytes,
+                  r.carrier == 'E' ? "eZweb" : "J-Sky", r.fits ? "OK" : "NG");
+    return text;
+}
+
+bool QuantizerFromName(const std::string& name, Quantizer* out) {
+    if (name == "median")
+        *out = Quantizer::MedianCut;
+    else if (name == "iq")
+        *out = Quantizer::ImageQuant;
+    else
+        return false;
+    return true;
+}
+
+bool IsFitBytes(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool ParseFitBytes(const std::string& text, long* out) {
+    if (!IsFitBytes(text) || text.size() > 9) return false;
+    const long v = std::stol(text);
+    if (v < 1 || v > kMaxFitBytes) return false;
+    *out = v;
+    return true;
+}

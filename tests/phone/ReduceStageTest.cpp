@@ -1,0 +1,234 @@
+#include "phone/ReduceStage.h"
+#include "../image/TestDibs.h"
+#include "phone/PhoneConversion.h"
+#include "phone/PhoneImageFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Something like a photograph at phone size: soft colour fields, a hard edge
+// and sensor grain, so palettes and JPEG both meet real work and the sizes
+// land around the carriers' limits.
+HDIB PhotoLikeDib(int w, int h, unsigned seed) {
+    HDIB d = CreateDib(24, w, h);
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> grain(-6, 6);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double s = std::sin(x * 0.07 + seed) * std::cos(y * 0.05);
+            int r = int(120 + 90 * s + (x > w / 2 ? 40 : 0));
+            int g = int(110 + 70 * std::cos(x * 0.03 - y * 0.04));
+            int b = int(150 - 80 * s + y * 0.3);
+            auto c = [&](int v) { return uint32_t(std::clamp(v + grain(rng), 0, 255)); };
+            SetPx(d, x, y, c(r) << 16 | c(g) << 8 | c(b));
+        }
+    return d;
+}
+
+OutputSettings Settings(int profile, int format) {
+    OutputSettings s;
+    SelectProfile(s, profile);
+    SelectFormat(s, format);
+    return s;
+}
+
+long Size(HDIB image, bool png, int quality) {
+    std::vector<uint8_t> bytes;
+    return EncodePhoneImage(image, png, quality, &bytes) ? long(bytes.size()) : -1;
+}
+
+bool PaletteIsGrey(HDIB dib) {
+    const RGBQUAD* t = DibColorTable(dib);
+    for (int i = 0; i < DibColorCount(dib); ++i)
+        if (t[i].rgbRed != t[i].rgbGreen || t[i].rgbGreen != t[i].rgbBlue) return false;
+    return true;
+}
+
+} // namespace
+
+// The fit's contract: the result fits, the next colour count (same quantizer,
+// same diffusion) or JPEG quality up does not, the colour class caps the
+// palette, and when nothing fits the smallest try is kept and called NG.
+TEST(Fit, ContractOnPhotoLikePictures) {
+    const struct {
+        int profile, format;
+        Quantizer quantizer;
+        long limit; // 0: the carrier's
+        long expectLimit;
+        int cap;
+    } cases[] = {
+        {22, 3, Quantizer::MedianCut, 0, 6000, 256},  // J-SH05, 120 x 160
+        {22, 3, Quantizer::ImageQuant, 0, 6000, 256}, //
+        {22, 0, Quantizer::ImageQuant, 0, 6000, 256}, // grey stays grey
+        {64, 8, Quantizer::MedianCut, 0, 7000, 256},  // eZweb PNG
+        {64, 11, Quantizer::MedianCut, 0, 6000, 0},   // eZweb JPEG
+        {22, 13, Quantizer::MedianCut, 0, 6000, 0},   // J-Sky JPEG
+        {56, 8, Quantizer::ImageQuant, 0, 7000, 2},   // colour class 1
+        {22, 3, Quantizer::MedianCut, 2500, 2500, 256},
+        {22, 3, Quantizer::ImageQuant, 200, 200, 256}, // nothing fits
+        {22, 12, Quantizer::MedianCut, 300, 300, 0},   // nothing fits
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "profile " << c.profile << " format " << c.format << " iq "
+                     << (c.quantizer == Quantizer::ImageQuant) << " limit " << c.limit);
+        const OutputSettings s = Settings(c.profile, c.format);
+        DibPtr base(PhotoLikeDib(s.targetWidth, s.targetHeight, unsigned(c.profile)));
+        SourceLayout layout;
+        layout.source = base.get();
+        layout.pictureRect = RECT{0, 0, s.targetWidth, s.targetHeight};
+        layout.selection = layout.pictureRect;
+        layout.ratioLock = true;
+        DibPtr stage(MakeBaseImage(layout, s));
+        ASSERT_TRUE(stage);
+        ReduceStageOptions o;
+        o.quantizer = c.quantizer;
+        o.fit = true;
+        o.fitLimit = c.limit;
+        const PhoneImageResult r = ReduceAndEncode(stage.get(), s, o);
+        ASSERT_TRUE(r.image);
+        EXPECT_TRUE(r.fitted);
+        EXPECT_EQ(r.limit, c.expectLimit);
+        EXPECT_EQ(r.bytes, Size(r.image.get(), r.png, r.jpegQuality));
+        const bool nothingFits = c.limit == 200 || c.limit == 300;
+        EXPECT_EQ(r.fits, !nothingFits);
+        EXPECT_EQ(r.fits, r.bytes <= r.limit);
+        EXPECT_EQ(PhoneImageReadout(r).find(" NG") != std::string::npos, nothingFits);
+        const bool grey = s.formatFlags & OF_GRAY;
+        if (r.png) {
+            EXPECT_LE(DibColorCount(r.image.get()), c.cap);
+            EXPECT_LE(r.requestedColors, c.cap);
+            if (grey) {
+                EXPECT_TRUE(PaletteIsGrey(r.image.get()));
+            }
+            if (nothingFits) {
+                EXPECT_EQ(r.requestedColors, 2);
+                // The smaller of the two 2-colour tries.
+                long smallest = LONG_MAX;
+                for (bool d : {false, true}) {
+                    DibPtr two(ReducePaletteCandidate(stage.get(), 2, d, c.quantizer, grey));
+                    smallest = std::min(smallest, Size(two.get(), true, 0));
+                }
+                EXPECT_EQ(r.bytes, smallest);
+            } else if (r.requestedColors < c.cap) {
+                DibPtr more(ReducePaletteCandidate(stage.get(), r.requestedColors + 1, r.dithered,
+                                                   c.quantizer, grey));
+                EXPECT_GT(Size(more.get(), true, 0), r.limit);
+            }
+        } else {
+            EXPECT_EQ(DibBitCount(r.image.get()), 24);
+            if (nothingFits) {
+                EXPECT_EQ(r.jpegQuality, 1);
+            } else if (r.jpegQuality < 100) {
+                EXPECT_GT(Size(stage.get(), false, r.jpegQuality + 1), r.limit);
+            }
+        }
+    }
+}
+
+// Off, both choices leave the conversion exactly as the median cut makes it.
+TEST(ReduceStage, WithoutChoicesMatchesThePlainConversion) {
+    for (int format : {0, 3, 8, 9, 10, 12}) {
+        SCOPED_TRACE(format);
+        const OutputSettings s = Settings(22, format);
+        DibPtr picture(PhotoLikeDib(200, 150, 7));
+        SourceLayout layout;
+        layout.source = picture.get();
+        layout.pictureRect = RECT{0, 0, 200, 150};
+        layout.selection = layout.pictureRect;
+        DibPtr plain(MakePhoneImage(layout, s));
+        DibPtr base(MakeBaseImage(layout, s));
+        const PhoneImageResult r = ReduceAndEncode(base.get(), s, {});
+        ASSERT_TRUE(plain && r.image);
+        ASSERT_EQ(DibBlockSize(plain.get()), DibBlockSize(r.image.get()));
+        EXPECT_EQ(std::memcmp(plain.get(), r.image.get(), DibBlockSize(plain.get())), 0);
+        EXPECT_FALSE(r.fitted);
+        EXPECT_EQ(r.jpegQuality, s.jpegQuality);
+    }
+}
+
+// The better palette serves the optimised and grey formats with their count;
+// web-safe and full colour stay as the median-cut path makes them.
+TEST(ReduceStage, ImageQuantServesOptimisedAndGreyFormats) {
+    const struct {
+        int format;
+        bool changed;
+        int maxColors;
+    } cases[] = {{2, true, 8}, {0, true, 16}, {8, true, 256}, {9, false, 256}, {10, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const OutputSettings s = Settings(22, c.format);
+        DibPtr picture(PhotoLikeDib(120, 160, 3));
+        SourceLayout layout;
+        layout.source = picture.get();
+        layout.pictureRect = RECT{0, 0, 120, 160};
+        layout.selection = layout.pictureRect;
+        DibPtr base(MakeBaseImage(layout, s));
+        ReduceStageOptions o;
+        o.quantizer = Quantizer::ImageQuant;
+        const PhoneImageResult iq = ReduceAndEncode(base.get(), s, o);
+        const PhoneImageResult median = ReduceAndEncode(base.get(), s, {});
+        ASSERT_TRUE(iq.image && median.image);
+        const bool same =
+            DibBlockSize(iq.image.get()) == DibBlockSize(median.image.get()) &&
+            std::memcmp(iq.image.get(), median.image.get(), DibBlockSize(iq.image.get())) == 0;
+        EXPECT_EQ(!same, c.changed);
+        if (c.maxColors) {
+            EXPECT_LE(DibColorCount(iq.image.get()), c.maxColors);
+        }
+        if (s.formatFlags & OF_GRAY) {
+            EXPECT_TRUE(PaletteIsGrey(iq.image.get()));
+        }
+    }
+}
+
+TEST(Readout, SizeAndVerdictAtTheLimits) {
+    const struct {
+        long bytes;
+        bool png;
+        const char* text;
+    } cases[] = {
+        {6000, true, "PNG 6000 バイト  J-Sky OK / eZweb OK"},
+        {6001, true, "PNG 6001 バイト  J-Sky NG / eZweb OK"},
+        {7000, true, "PNG 7000 バイト  J-Sky NG / eZweb OK"},
+        {7001, true, "PNG 7001 バイト  J-Sky NG / eZweb NG"},
+        {6000, false, "JPEG 6000 バイト  J-Sky OK"},
+        {6001, false, "JPEG 6001 バイト  J-Sky NG"},
+        {7001, false, "JPEG 7001 バイト  J-Sky NG"},
+        {0, true, "サイズを測れません"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SizeReadout(c.bytes, c.png), c.text) << c.bytes;
+}
+
+TEST(Readout, FittedNamesTheChoiceAndTheCarrier) {
+    PhoneImageResult r;
+    r.fitted = true;
+    r.image.reset(CreateDib(8, 4, 4));
+    DibHeader(r.image.get())->biClrUsed = 23;
+    const struct {
+        bool png;
+        long bytes, limit;
+        char carrier;
+        int quality;
+        const char* text;
+    } cases[] = {
+        {true, 5987, 6000, 'J', 0, "23色 5987 バイト  J-Sky OK"},
+        {true, 6001, 6000, 'J', 0, "23色 6001 バイト  J-Sky NG"},
+        {true, 7000, 7000, 'E', 0, "23色 7000 バイト  eZweb OK"},
+        {false, 5990, 6000, 'E', 57, "画質 57 5990 バイト  eZweb OK"},
+    };
+    for (const auto& c : cases) {
+        r.png = c.png, r.bytes = c.bytes, r.limit = c.limit, r.carrier = c.carrier;
+        r.jpegQuality = c.quality, r.fits = c.bytes <= c.limit;
+        EXPECT_EQ(PhoneImageReadout(r), c.text);
+    }
+}

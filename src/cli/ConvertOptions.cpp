@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kMinCustomSide = 20;
-constexpr int kMaxCustomSide = 180;
 constexpr int kMaxJobs = 256;
 
 // Values that CLI11 hands over as text and that become fields only once the
@@ -44,8 +42,8 @@ bool ParseList(const std::string& text, char sep, int count, int* out) {
 }
 
 bool ParseCustom(const std::string& text, int* wh) {
-    return ParseList(text, 'x', 2, wh) && wh[0] >= kMinCustomSide && wh[0] <= kMaxCustomSide &&
-           wh[1] >= kMinCustomSide && wh[1] <= kMaxCustomSide;
+    return ParseList(text, 'x', 2, wh) && wh[0] >= kMinCustomSize && wh[0] <= kMaxCustomSize &&
+           wh[1] >= kMinCustomSize && wh[1] <= kMaxCustomSize;
 }
 
 bool ParseSelect(const std::string& text, int* r) {

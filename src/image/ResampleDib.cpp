@@ -18,15 +18,20 @@ bool SamplesInside(int64_t first, int64_t step, int64_t count, int64_t size) {
 
 } // namespace
 
-int ResampleDib(HDIB dst, int dl, int dt, int dr, int db, HDIB src, int sl, int st, int sr,
-                int sb) {
-    if (!dst || !src) return 0;
+void ResolveResampleRects(HDIB dst, int& dl, int& dt, int& dr, int& db, HDIB src, int& sr,
+                          int& sb) {
     if (dr == -1) dr = DibWidth(dst);
     if (db == -1) db = DibHeight(dst);
     if (sr == -1) sr = DibWidth(src);
     if (sb == -1) sb = DibHeight(src);
     if (dl > dr) std::swap(dl, dr);
     if (dt > db) std::swap(dt, db);
+}
+
+int ResampleDib(HDIB dst, int dl, int dt, int dr, int db, HDIB src, int sl, int st, int sr,
+                int sb) {
+    if (!dst || !src) return 0;
+    ResolveResampleRects(dst, dl, dt, dr, db, src, sr, sb);
 
     const int bits = DibBitCount(dst);
     if (bits == DibBitCount(src) && bits <= 8)

@@ -150,12 +150,7 @@ int SmoothResampleDib(HDIB dst, int dl, int dt, int dr, int db, HDIB src, int sl
     const int bits = DibBitCount(dst);
     if ((bits != 24 && bits != 32) || DibBitCount(src) != bits)
         return ResampleDib(dst, dl, dt, dr, db, src, sl, st, sr, sb);
-    if (dr == -1) dr = DibWidth(dst);
-    if (db == -1) db = DibHeight(dst);
-    if (sr == -1) sr = DibWidth(src);
-    if (sb == -1) sb = DibHeight(src);
-    if (dl > dr) std::swap(dl, dr);
-    if (dt > db) std::swap(dt, db);
+    ResolveResampleRects(dst, dl, dt, dr, db, src, sr, sb);
     if (sr <= sl || sb <= st) return ResampleDib(dst, dl, dt, dr, db, src, sl, st, sr, sb);
 
     // Only what lies inside the pictures is read or written; the scale stays

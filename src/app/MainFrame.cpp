@@ -60,9 +60,6 @@ CMainFrame::CMainFrame() {
     m_strLoadPath = GetProfileString(kSettingSection, "LOAD_PATH", home);
     m_strSavePath = GetProfileString(kSettingSection, "SAVE_PATH", home);
     m_pView->SetRatioLock(GetProfileInt(kSettingSection, "HV_LOCK", 0) != 0);
-    m_pPanel->SetResampleMode(GetProfileInt(kSettingSection, "HQ_RESAMPLE", 0) != 0
-                                  ? ResampleMode::Smooth
-                                  : ResampleMode::Nearest);
 
     setWindowTitle(QStringLiteral("彩替 Ｑ丸"));
     setWindowIcon(QIcon(QStringLiteral(":/qmaru/qmaru.png")));
@@ -91,11 +88,7 @@ CMainFrame::CMainFrame() {
 
 CMainFrame::~CMainFrame() {
     CloseCaptureFrame();
-    WriteProfileString(kSettingSection, "LOAD_PATH", m_strLoadPath);
-    WriteProfileString(kSettingSection, "SAVE_PATH", m_strSavePath);
-    WriteProfileInt(kSettingSection, "HV_LOCK", m_pView->RatioLock() ? 1 : 0);
-    WriteProfileInt(kSettingSection, "HQ_RESAMPLE",
-                    m_pPanel->Settings().resample == ResampleMode::Smooth ? 1 : 0);
+    WriteSettings();
     // Reverse order of the members: the view frees its pictures (clearing the
     // panel's reference) before the panel writes its settings.
     delete m_pView;

@@ -86,6 +86,9 @@ COutputPanel::COutputPanel(QWidget* parent) : QWidget(parent) {
     m_reduce.quantizer = GetProfileInt(kSettingSection, "HQ_REDUCE", 0) ? Quantizer::ImageQuant
                                                                         : Quantizer::MedianCut;
     m_reduce.fit = GetProfileInt(kSettingSection, "FIT_SIZE", 0) != 0;
+    m_settings.resample = GetProfileInt(kSettingSection, "HQ_RESAMPLE", 0) != 0
+                              ? ResampleMode::Smooth
+                              : ResampleMode::Nearest;
 
     FreeDib(g_hPhoneBackdrop);
     const std::string backdrop =
@@ -140,6 +143,8 @@ void COutputPanel::WriteSettings() const {
     WriteProfileInt(kSettingSection, "HQ_REDUCE",
                     m_reduce.quantizer == Quantizer::ImageQuant ? 1 : 0);
     WriteProfileInt(kSettingSection, "FIT_SIZE", m_reduce.fit ? 1 : 0);
+    WriteProfileInt(kSettingSection, "HQ_RESAMPLE",
+                    m_settings.resample == ResampleMode::Smooth ? 1 : 0);
 }
 
 void COutputPanel::OnInitDialog() {

@@ -19,12 +19,10 @@ std::string Format(const char* pattern, long bytes) {
 
 bool EncodePhoneImage(HDIB phoneImage, bool png, int jpegQuality, std::vector<uint8_t>* out) {
     if (png) return EncodePng(phoneImage, out);
-    if (!phoneImage || DibBitCount(phoneImage) == 24)
-        return EncodeJpeg(phoneImage, jpegQuality, out);
     // JPEG needs 24-bit rows; a palette phone image is widened for it rather
     // than handed over as bytes of the wrong depth.
-    DibPtr wide(ConvertDibTo24(phoneImage));
-    return EncodeJpeg(wide.get(), jpegQuality, out);
+    DibPtr wide;
+    return EncodeJpeg(As24(phoneImage, wide), jpegQuality, out);
 }
 
 int WritePhoneImage(const std::string& path, HDIB phoneImage, int jpegQuality) {

@@ -13,10 +13,6 @@
 
 namespace {
 
-bool IsPng(const OutputSettings& s) {
-    return (s.formatFlags & OF_KIND_MASK) == OF_KIND_PNG;
-}
-
 const PhoneProfile* ProfileOf(const OutputSettings& s) {
     if (s.profileIndex < 1 || s.profileIndex > kPhoneProfileCount) return nullptr;
     return &kPhoneProfiles[s.profileIndex - 1];
@@ -194,7 +190,7 @@ int ColorCap(const OutputSettings& settings) {
 PhoneImageResult ReduceAndEncode(HDIB base, const OutputSettings& settings,
                                  const ReduceStageOptions& options) {
     PhoneImageResult r;
-    r.png = IsPng(settings);
+    r.png = IsPngFormat(settings.formatFlags);
     r.jpegQuality = settings.jpegQuality;
     if (!base || DibBitCount(base) != 24) return r;
     if (options.fit) {

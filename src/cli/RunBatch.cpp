@@ -7,6 +7,7 @@
 #include "cli/ProgressBar.h"
 #include "cli/SourcePicture.h"
 #include "phone/PhoneImageFile.h"
+#include "platform/Paths.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -15,11 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-long FileSize(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 ? long(st.st_size) : 0;
-}
 
 int DefaultJobs() {
     const unsigned cores = std::thread::hardware_concurrency();

@@ -8,6 +8,7 @@
 #include "mail/PhoneMail.h"
 #include "phone/PhoneImageFile.h"
 #include "phone/PhoneProfiles.h"
+#include "platform/Paths.h"
 #include "platform/TempFile.h"
 
 #include <cstdio>
@@ -28,11 +29,6 @@ void ListProfiles(std::FILE* out) {
 void ListFormats(std::FILE* out) {
     for (int i = 0; i < kOutputFormatCount; ++i)
         std::fprintf(out, "%d\t%s\n", i, kOutputFormats[i].text);
-}
-
-long FileSize(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 ? long(st.st_size) : 0;
 }
 
 // The connection's security and login from the mail options; false with a

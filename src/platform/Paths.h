@@ -13,5 +13,7 @@ std::string GetExtensionPart(const std::string& path);
 std::string GetFolderPart(const std::string& path);
 // True when the path names something whose attributes can be read.
 bool FileExists(const std::string& path);
+// The size of the file in bytes, 0 when it cannot be looked at.
+long FileSize(const std::string& path);
 // Case-insensitive ASCII comparison, for extensions like ".JPG".
 bool EqualsNoCase(const std::string& a, const char* b);

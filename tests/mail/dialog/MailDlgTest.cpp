@@ -3,8 +3,8 @@
 // scripted SMTP peer on 127.0.0.1.
 #include "ScriptedSmtpServer.h"
 #include "dialogs/ModalScript.h"
-#include "mail/CMailDlg.h"
 #include "mail/TestMail.h"
+#include "maildlg/CMailDlg.h"
 
 #include <QCheckBox>
 #include <QFileDialog>

@@ -4,10 +4,10 @@
 #include "ScriptedSmtpServer.h"
 #include "TlsTestServer.h"
 #include "dialogs/ModalScript.h"
-#include "mail/CMailDlg.h"
-#include "mail/CSmtpSettingsDlg.h"
-#include "mail/PasswordStore.h"
 #include "mail/TestMail.h"
+#include "maildlg/CMailDlg.h"
+#include "maildlg/CSmtpSettingsDlg.h"
+#include "maildlg/PasswordStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>

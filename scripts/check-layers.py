@@ -1,14 +1,21 @@
 #!/usr/bin/env python3
 """Fails when a file under src/ includes a header from a folder that stands
-above its own in the layer list (docs/architecture.md). A folder may include
-from itself and from any folder listed before it."""
+above its own in the layer list (docs/architecture.md), or when a file of the
+Qt-free core includes a Qt header. A folder may include from itself and from
+any folder listed before it."""
 import pathlib
 import re
 import sys
 
-LAYERS = ["platform", "image", "phone", "plugins", "ui", "mail", "cli", "capture",
-          "app/dialogs", "app"]
+# Lowest first. The core links without Qt, so no core folder may include a
+# Qt header; the Qt side stands above the whole core.
+CORE = ["platform", "image", "phone", "plugins", "mail", "cli"]
+QT_SIDE = ["ui", "maildlg", "capture", "app/dialogs", "app"]
+LAYERS = CORE + QT_SIDE
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+# <QDialog>, <QtCore/QString>, <QtWidgets> and the lower-case forms such as
+# <qglobal.h>.
+QT_INCLUDE = re.compile(r'^\s*#\s*include\s*<((?:Q|Qt[A-Z]\w*/)\w*|q\w*\.h)>', re.M)
 
 
 def layer(folder):
@@ -32,7 +39,12 @@ def main():
         if own is None:
             faults.append(f"src/{rel}: its folder is not in the layer list")
             continue
-        for inc in INCLUDE.findall(f.read_text(encoding="utf-8")):
+        text = f.read_text(encoding="utf-8")
+        if own < len(CORE):
+            for qt in QT_INCLUDE.findall(text):
+                faults.append(f"src/{rel} includes the Qt header {qt} in the Qt-free "
+                              f"{LAYERS[own]}/")
+        for inc in INCLUDE.findall(text):
             if "/" not in inc or not (src / inc).exists():
                 continue  # beside the file, or a library's header
             other = layer(pathlib.PurePosixPath(inc).parent.as_posix())

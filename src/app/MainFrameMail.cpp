@@ -1,8 +1,8 @@
 // Sending the phone image as a mail attachment.
 #include "app/MainFrame.h"
 #include "app/OutputPanel.h"
-#include "mail/CMailDlg.h"
 #include "mail/MailAttachmentFile.h"
+#include "maildlg/CMailDlg.h"
 
 #include <cstdio>
 

@@ -19,58 +19,43 @@ void SetPalette(HDIB dib, const CMedianCutQuantizer& q, int entries) {
     DibHeader(dib)->biClrUsed = uint32_t(k);
 }
 
-// Maps the pixel at column x of memory row y and diffuses its error.
-int MapAndDiffuse(const CMedianCutQuantizer& q, const RGBQUAD* table, uint8_t* p, int x, int y,
-                  int w, int h, int64_t stride) {
-    const int index = q.MapPixel(p);
-    DiffuseError(p, reinterpret_cast<const uint8_t*>(&table[index]), x, y, w, h, stride);
-    return index;
+// Builds a palette of at most `colours` boxes and maps every pixel to it in
+// reading order, diffusing each pixel's error into its neighbours before the
+// next is mapped. `bits` is 8 or 4; at 4 bits two pixels share a byte, the
+// left one in the high nibble, and an odd last pixel leaves the low nibble 0.
+HDIB ReduceWithMedianCut(HDIB dib, int colours, int bits) {
+    if (!dib || DibBitCount(dib) != 24) return nullptr;
+    const int w = DibWidth(dib), h = DibHeight(dib);
+    CMedianCutQuantizer q;
+    if (!q.Build(DibBits(dib), w, h, colours)) return nullptr;
+    HDIB out = CreateDib(bits, w, h);
+    if (!out) return nullptr;
+    SetPalette(out, q, 1 << bits);
+
+    const RGBQUAD* table = DibColorTable(out);
+    const int64_t stride = DibStride(w, 24), outStride = DibStride(w, bits);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* p = DibBits(dib) + y * stride;
+        uint8_t* o = DibBits(out) + y * outStride;
+        for (int x = 0; x < w; ++x, p += 3) {
+            const int index = q.MapPixel(p);
+            DiffuseError(p, reinterpret_cast<const uint8_t*>(&table[index]), x, y, w, h, stride);
+            if (bits == 8)
+                o[x] = uint8_t(index);
+            else
+                o[x / 2] = uint8_t(x % 2 ? o[x / 2] | index : index << 4);
+        }
+    }
+    return out;
 }
 
 } // namespace
 
 HDIB ReduceDibColors256(HDIB dib, int n) {
-    if (!dib || DibBitCount(dib) != 24) return nullptr;
-    const int w = DibWidth(dib), h = DibHeight(dib);
-    CMedianCutQuantizer q;
-    if (!q.Build(DibBits(dib), w, h, int(std::min(unsigned(n), 256u)))) return nullptr;
-    HDIB out = CreateDib(8, w, h);
-    if (!out) return nullptr;
-    SetPalette(out, q, 256);
-
-    const RGBQUAD* table = DibColorTable(out);
-    const int64_t stride = DibStride(w, 24), outStride = DibStride(w, 8);
-    for (int y = 0; y < h; ++y) {
-        uint8_t* p = DibBits(dib) + y * stride;
-        uint8_t* o = DibBits(out) + y * outStride;
-        for (int x = 0; x < w; ++x, p += 3)
-            o[x] = uint8_t(MapAndDiffuse(q, table, p, x, y, w, h, stride));
-    }
-    return out;
+    return ReduceWithMedianCut(dib, int(std::min(unsigned(n), 256u)), 8);
 }
 
 HDIB ReduceDibColors16(HDIB dib, int n) {
-    if (!dib || DibBitCount(dib) != 24) return nullptr;
-    const int w = DibWidth(dib), h = DibHeight(dib);
-    CMedianCutQuantizer q;
     // More than 16 boxes would index past a 4-bit picture's table.
-    if (!q.Build(DibBits(dib), w, h, std::min(n, 16))) return nullptr;
-    HDIB out = CreateDib(4, w, h);
-    if (!out) return nullptr;
-    SetPalette(out, q, 16);
-
-    const RGBQUAD* table = DibColorTable(out);
-    const int64_t stride = DibStride(w, 24), outStride = DibStride(w, 4);
-    for (int y = 0; y < h; ++y) {
-        uint8_t* p = DibBits(dib) + y * stride;
-        uint8_t* o = DibBits(out) + y * outStride;
-        for (int x = 0; x < w; x += 2, p += 6, ++o) {
-            const int left = MapAndDiffuse(q, table, p, x, y, w, h, stride);
-            // An odd last pixel fills the high nibble and leaves the low one 0.
-            const int right =
-                x + 1 < w ? MapAndDiffuse(q, table, p + 3, x + 1, y, w, h, stride) : 0;
-            *o = uint8_t(left << 4 | right);
-        }
-    }
-    return out;
+    return ReduceWithMedianCut(dib, std::min(n, 16), 4);
 }

@@ -3,6 +3,7 @@
 // folder, and settings reset between tests.
 #pragma once
 
+#include "QtTestSettings.h"
 #include "app/MainFrame.h"
 #include "app/OutputPanel.h"
 #include "app/SourceView.h"
@@ -10,7 +11,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -26,13 +26,6 @@ inline void PrintTo(const RECT& r, std::ostream* os) {
 // Writes a picture as a BMP file and returns the path.
 std::string WriteFixtureBmp(const QTemporaryDir& dir, const char* name, HDIB dib);
 
-// The settings file every test starts from: empty.
-inline void ClearSettings() {
-    QSettings settings(QStringLiteral("KURU"), QStringLiteral("彩替 Ｑ丸"));
-    settings.clear();
-    settings.sync();
-}
-
 inline void ProcessEvents() {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
@@ -44,10 +37,10 @@ inline void ChooseRow(QComboBox* list, int index) {
     emit list->activated(index);
 }
 
-class FrameTest : public ::testing::Test {
+class FrameTest : public SettingsClearedTest {
   protected:
     void SetUp() override {
-        ClearSettings();
+        SettingsClearedTest::SetUp();
         ASSERT_TRUE(m_dir.isValid());
         MakeFrame();
     }

@@ -2,7 +2,7 @@
 // format's kind, the dialog opens on it, and the file is gone afterwards.
 #include "AppTestSupport.h"
 #include "dialogs/ModalScript.h"
-#include "mail/CMailDlg.h"
+#include "maildlg/CMailDlg.h"
 
 #include <QCheckBox>
 #include <QFile>

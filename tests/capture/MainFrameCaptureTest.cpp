@@ -1,6 +1,7 @@
 // Capture from end to end on a real X server: the main frame's command opens
 // the frame, its button takes the screen under the hole, and the main frame
 // makes that the source picture.
+#include "QtTestSettings.h"
 #include "app/MainFrame.h"
 #include "app/SourceView.h"
 #include "capture/CScreenCapture.h"
@@ -8,7 +9,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QPainter>
-#include <QSettings>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -47,7 +47,7 @@ QRgb SourcePixel(HDIB dib, int x, int y) {
 } // namespace
 
 TEST(MainFrameCapture, CommandOpensOneFrameWhoseCaptureBecomesTheSourcePicture) {
-    QSettings(QStringLiteral("KURU"), QStringLiteral("彩替 Ｑ丸")).clear();
+    ClearSettings();
     QuadrantWindow quadrants;
     quadrants.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&quadrants));

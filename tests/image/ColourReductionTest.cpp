@@ -226,7 +226,6 @@ TEST(ReduceDibColors256, CountLimitsAndRefusals) {
 }
 
 TEST(WebSafe, TablesAndExampleColours) {
-    BuildWebSafeTables();
     EXPECT_EQ(Rgb(kWebSafePalette[0]), 0x000000u);
     EXPECT_EQ(Rgb(kWebSafePalette[36 * 5 + 6 * 2 + 1]), 0xFF6633u);
     EXPECT_EQ(Rgb(kWebSafePalette[216]), 0x800000u);

@@ -89,6 +89,28 @@ TEST(SmoothResampleDib, StripesGiveTheMeanOfTheFootprint) {
     }
 }
 
+// A ramp enlarged both ways: red climbs along x, green along y. Each output
+// pixel's centre, mapped back, falls a quarter (x 2) or a tenth (x 2.5) of a
+// pixel off the source centres, and the value is the mix there; outside the
+// outer centres the edge pixel is held.
+TEST(SmoothResampleDib, EnlargedRampMixesTheTwoNearestPixelCentres) {
+    const uint8_t red[4] = {0, 80, 160, 240};
+    const uint8_t green[2] = {0, 255};
+    DibPtr src(CreateDib(24, 4, 2));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            SetPx(src.get(), x, y, uint32_t(red[x]) << 16 | uint32_t(green[y]) << 8 | 0x33);
+    // Output x from source x - 0.25 + x / 2; output y from source y - 0.3 + 0.4 y.
+    const uint32_t wantRed[8] = {0, 20, 60, 100, 140, 180, 220, 240};
+    const uint32_t wantGreen[5] = {0, 25, 128, 230, 255}; // 25.5, 127.5, 229.5 before rounding
+    DibPtr dst(CreateDib(24, 8, 5));
+    ASSERT_EQ(SmoothResampleDib(dst.get(), 0, 0, -1, -1, src.get(), 0, 0, -1, -1), 1);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(Px(dst.get(), x, y), wantRed[x] << 16 | wantGreen[y] << 8 | 0x33)
+                << x << "," << y;
+}
+
 TEST(SmoothResampleDib, DestinationRectangleAsResampleDibTakesIt) {
     // Reversed corners are put in order, the rest of the picture is untouched.
     DibPtr src = Filled(6, 6, 0x4080C0);

@@ -69,15 +69,6 @@ class AiosmtpdServer {
 };
 } // namespace
 
-namespace {
-std::string Repeat(const std::string& unit, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += unit;
-    return out;
-}
-} // namespace
-
 TEST(Aiosmtpd, ReceivesThePhoneMailAndAMailProgramReadsIt) {
     UseZone("JST-9");
     ScratchDir dir;

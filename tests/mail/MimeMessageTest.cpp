@@ -297,13 +297,6 @@ std::vector<std::string> SplitCrlf(const std::string& text) {
         p = e + 2;
     }
 }
-
-std::string Repeat(const std::string& unit, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += unit;
-    return out;
-}
 } // namespace
 
 TEST(TextWrap, LinesOverSmtpsLimitBreakBetweenCharacters) {

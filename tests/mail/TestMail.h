@@ -68,6 +68,14 @@ inline std::string DecodeBase64(const std::string& text) {
     return out;
 }
 
+// `unit` written `times` times over: long lines and long names.
+inline std::string Repeat(const std::string& unit, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += unit;
+    return out;
+}
+
 inline std::string BytesFrom(int first, int count) {
     std::string bytes;
     for (int i = 0; i < count; ++i)

@@ -1,10 +1,11 @@
 // The mail dialog driven as a user does: the form's checks, the check box
 // with and without a phone image, the picture browser, and sends against a
 // scripted SMTP peer on 127.0.0.1.
+#include "QtTestSettings.h"
 #include "ScriptedSmtpServer.h"
 #include "dialogs/ModalScript.h"
-#include "mail/CMailDlg.h"
 #include "mail/TestMail.h"
+#include "maildlg/CMailDlg.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -26,10 +27,6 @@
 using namespace testmail;
 
 namespace {
-
-QSettings AppSettingsFile() {
-    return QSettings(QStringLiteral("KURU"), QStringLiteral("彩替 Ｑ丸"));
-}
 
 QString Email(const char* key) {
     return AppSettingsFile().value(QStringLiteral("EMAIL/") + QLatin1String(key)).toString();
@@ -58,13 +55,8 @@ QString SendAndReadMessage(CMailDlg& dlg) {
     return text;
 }
 
-class MailDlgTest : public ::testing::Test {
+class MailDlgTest : public SettingsClearedTest {
   protected:
-    void SetUp() override {
-        QSettings s = AppSettingsFile();
-        s.clear();
-        s.sync();
-    }
     ScratchDir m_dir;
 };
 

@@ -1,13 +1,14 @@
 // "送信設定...": port, security and user in the EMAIL section, the password
 // only in the secret store (a stand-in here) or asked for at send, and a send
 // from the window through a STARTTLS submission server with a login.
+#include "QtTestSettings.h"
 #include "ScriptedSmtpServer.h"
 #include "TlsTestServer.h"
 #include "dialogs/ModalScript.h"
-#include "mail/CMailDlg.h"
-#include "mail/CSmtpSettingsDlg.h"
-#include "mail/PasswordStore.h"
 #include "mail/TestMail.h"
+#include "maildlg/CMailDlg.h"
+#include "maildlg/CSmtpSettingsDlg.h"
+#include "maildlg/PasswordStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,10 +48,6 @@ class MemoryPasswordStore : public IPasswordStore {
     std::map<std::pair<std::string, std::string>, std::string> saved;
 };
 
-QSettings AppSettingsFile() {
-    return QSettings(QStringLiteral("KURU"), QStringLiteral("彩替 Ｑ丸"));
-}
-
 QString Email(const char* key) {
     return AppSettingsFile().value(QStringLiteral("EMAIL/") + QLatin1String(key)).toString();
 }
@@ -81,13 +78,8 @@ void EditSettings(CMailDlg& dlg, std::function<void(CSmtpSettingsDlg*)> edit) {
     EXPECT_TRUE(script.Finished());
 }
 
-class SmtpSettingsTest : public ::testing::Test {
+class SmtpSettingsTest : public SettingsClearedTest {
   protected:
-    void SetUp() override {
-        QSettings s = AppSettingsFile();
-        s.clear();
-        s.sync();
-    }
     ScratchDir m_dir;
 };
 

@@ -1,4 +1,4 @@
-#include "mail/SecretServiceStore.h"
+#include "maildlg/SecretServiceStore.h"
 
 #include <libsecret/secret.h>
 

@@ -1,6 +1,6 @@
 #include "phone/PhoneImageFile.h"
-#include "PictureFiles.h"
-#include "TestDibs.h"
+#include "../image/PictureFiles.h"
+#include "../image/TestDibs.h"
 #include "image/ReadPicture.h"
 
 #include <gtest/gtest.h>

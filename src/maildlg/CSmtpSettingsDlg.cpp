@@ -1,4 +1,4 @@
-#include "mail/CSmtpSettingsDlg.h"
+#include "maildlg/CSmtpSettingsDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>

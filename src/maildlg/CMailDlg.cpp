@@ -1,8 +1,8 @@
-#include "mail/CMailDlg.h"
+#include "maildlg/CMailDlg.h"
 
-#include "mail/CSmtpSettingsDlg.h"
 #include "mail/PhoneMail.h"
-#include "mail/SecretServiceStore.h"
+#include "maildlg/CSmtpSettingsDlg.h"
+#include "maildlg/SecretServiceStore.h"
 #include "ui/AppCaption.h"
 #include "ui/AppSettings.h"
 #include "ui/DialogParts.h"

@@ -1,7 +1,7 @@
 // The password store of the Linux desktop (the Secret Service, through libsecret).
 #pragma once
 
-#include "mail/PasswordStore.h"
+#include "maildlg/PasswordStore.h"
 
 class CSecretServiceStore : public IPasswordStore {
   public:

@@ -166,9 +166,9 @@ std::string CSmtpConnection::EhloName() const {
 bool CSmtpConnection::Connect() {
     if (m_bConnected) return true;
     CloseSocket();
-    // Refused before connecting: a password never travels in the clear.
     m_bEhlo = m_b8BitMime = false;
     m_strCommand.clear();
+    // Refused before connecting: a password never travels in the clear.
     if (!m_login.user.empty() && m_security == SmtpSecurity::kNone) {
         m_strError = kLoginNeedsTls;
         Fail(SmtpFailureKind::kLoginNeedsTls);

@@ -190,7 +190,9 @@ void DeclareOptions(CLI::App& app, ConvertOptions* o, RawOptions* raw) {
                    "in the mail dialog: \"name<address>;address;...\"\n"
                    "(one output only)")
         ->type_name("TEXT");
-    app.add_option("--mail-from", o->mailFrom, "the sender's address (needed with --mail-to)")
+    app.add_option("--mail-from", o->mailFrom,
+                   "the sender (needed with --mail-to): ADDR, or\n"
+                   "\"NAME <ADDR>\" to show a name")
         ->type_name("ADDR");
     app.add_option("--smtp", raw->smtp,
                    "the SMTP server (needed with --mail-to); without a\n"
@@ -220,8 +222,9 @@ void DeclareOptions(CLI::App& app, ConvertOptions* o, RawOptions* raw) {
     app.add_option("--body", o->mailBody,
                    "the mail's text (default \"本文を入力してください\").\n"
                    "The mail is the mail dialog's: the fixed subject and\n"
-                   "the phone image attached as ~kt<hex>.png or .jpg by\n"
-                   "the format. The server's answer is printed.")
+                   "the phone image attached as ~kt<hex>.png or\n"
+                   "~kt<hex>.jpeg by the format. Success is printed; a\n"
+                   "failure goes to standard error with the server's reply")
         ->type_name("TEXT");
     app.add_option("--plugin-dir", o->pluginFolders,
                    "also load the plug-ins of this folder, after those of\n"

@@ -55,13 +55,14 @@ bool MailAccessFor(const ConvertOptions& o, SmtpSecurity& security, SmtpLogin& l
 
 // Sends the phone image as the mail dialog does with its check box set: the
 // same temporary "~kt" file, the same checks, the same message and client.
-int MailPhoneImage(const ConvertOptions& o, HDIB phone, int jpegQuality, bool png,
-                   SmtpSecurity security, const SmtpLogin& login, std::FILE* out, std::FILE* err) {
+MailSendResult MailPhoneImage(const ConvertOptions& o, HDIB phone, int jpegQuality, bool png,
+                              SmtpSecurity security, const SmtpLogin& login) {
+    MailSendResult result;
     const std::string attachment = CreateMailAttachmentFile(png ? ".png" : ".jpg");
     if (attachment.empty() || !WritePhoneImage(attachment, phone, jpegQuality)) {
-        std::fprintf(err, "qmaru-convert: cannot write the mail's temporary picture\n");
+        result.text = "cannot write the mail's temporary picture";
         if (!attachment.empty()) std::remove(attachment.c_str());
-        return kExitMailNotSent;
+        return result;
     }
     MailFormFields form;
     form.to = o.mailTo;
@@ -70,7 +71,6 @@ int MailPhoneImage(const ConvertOptions& o, HDIB phone, int jpegQuality, bool pn
     form.from = o.mailFrom;
     form.currentImagePath = attachment;
     form.sendCurrentImage = true;
-    MailSendResult result;
     result.text = CheckMailForm(form);
     if (result.text.empty()) {
         PhoneMailRequest request = MailRequestFromForm(form, o.smtpPort);
@@ -79,8 +79,7 @@ int MailPhoneImage(const ConvertOptions& o, HDIB phone, int jpegQuality, bool pn
         result = SendPhoneMail(request);
     }
     std::remove(attachment.c_str());
-    std::fprintf(out, "%s\n", result.text.c_str());
-    return result.accepted ? kExitOk : kExitMailNotSent;
+    return result;
 }
 
 } // namespace
@@ -159,12 +158,23 @@ int RunConvert(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
             if (!o.json) std::fprintf(out, "%s\n", TextRecord(record).c_str());
         }
     }
+    // The mail goes before the JSON record, whose error it may be. Its
+    // success is a result (stdout, without --json); a failure is a message.
+    MailSendResult mail;
+    if (o.mail) {
+        mail = MailPhoneImage(o, phone, result.jpegQuality, png, security, login);
+        if (!mail.accepted) {
+            record.error = mail.text;
+            std::fprintf(err, "qmaru-convert: %s\n", mail.text.c_str());
+        } else if (!o.json) {
+            std::fprintf(out, "%s\n", mail.text.c_str());
+        }
+    }
     if (o.json) {
         const SizeVerdict verdict = JudgeSize(record.bytes, png);
         record.jsky = verdict.jsky;
         record.ezweb = verdict.ezweb;
         std::fprintf(out, "%s\n", JsonRecord(record).c_str());
     }
-    if (o.mail) return MailPhoneImage(o, phone, result.jpegQuality, png, security, login, out, err);
-    return kExitOk;
+    return o.mail && !mail.accepted ? kExitMailNotSent : kExitOk;
 }

@@ -123,6 +123,7 @@ void CMailMessage::PrepareHeader() {
     AddHeaderLine("Cc: " + RecipientForm(1));
     m_tDate = m_fnClock ? m_fnClock() : std::time(nullptr);
     AddHeaderLine("Date: " + FormatMailDate(m_tDate));
+    if (!m_strMessageId.empty()) AddHeaderLine("Message-ID: " + m_strMessageId);
     AddHeaderLine("Subject: " + m_strSubject);
     AddHeaderLine("X-Mailer: " + m_strMailer);
 }

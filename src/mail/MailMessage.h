@@ -39,6 +39,13 @@ class CMailMessage {
     virtual void AddHeaderLine(const std::string& line);
 
     std::string m_strFrom;
+    // The envelope's sender when m_strFrom carries a name; "" means m_strFrom.
+    std::string m_strSenderAddress;
+    // The Message-ID line's value, "<...>"; "" writes no such line.
+    std::string m_strMessageId;
+    // Set by the client when the server takes only 7-bit text: a text part
+    // with 8-bit bytes is then sent in base64.
+    bool m_bSevenBitOnly = false;
     std::string m_strSubject;
     std::string m_strMailer;
     std::string m_strHeader;

@@ -194,3 +194,107 @@ std::string ToEncodedWords(const std::string& mailCharsetText) {
     iconv_close(cd);
     return words;
 }
+
+size_t Utf8CharLength(const char* p, size_t left) {
+    const auto lead = static_cast<unsigned char>(*p);
+    size_t n = lead >= 0xF0 && lead < 0xF5   ? 4
+               : lead >= 0xE0 && lead < 0xF0 ? 3
+               : lead >= 0xC2 && lead < 0xE0 ? 2
+                                             : 1;
+    if (n > left) return 1;
+    for (size_t i = 1; i < n; ++i)
+        if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80) return 1;
+    // Overlong forms, surrogates and code points past U+10FFFF.
+    const auto second = n > 1 ? static_cast<unsigned char>(p[1]) : 0;
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
+        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90))
+        return 1;
+    return n;
+}
+
+namespace {
+bool IsWellFormedAt(const std::string& text, size_t at, size_t n) {
+    return n > 1 || static_cast<unsigned char>(text[at]) < 0x80;
+}
+
+// The bytes iconv makes of one character, or false when it has none.
+bool ConvertOne(iconv_t cd, const char* p, size_t n, std::string& out) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char buf[16];
+    char* in = const_cast<char*>(p);
+    char* o = buf;
+    size_t inLeft = n, oLeft = sizeof buf;
+    if (iconv(cd, &in, &inLeft, &o, &oLeft) == size_t(-1) || inLeft != 0) return false;
+    out.assign(buf, size_t(o - buf));
+    return true;
+}
+} // namespace
+
+std::string ValidUtf8(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = Utf8CharLength(&text[i], text.size() - i);
+        if (IsWellFormedAt(text, i, n))
+            out.append(text, i, n);
+        else
+            out += "\xEF\xBF\xBD";
+        i += n;
+    }
+    return out;
+}
+
+bool FitsShiftJis(const std::string& utf8) {
+    iconv_t strict = iconv_open("SHIFT_JIS", "UTF-8");
+    iconv_t windows = iconv_open("CP932", "UTF-8");
+    bool fits = strict != iconv_t(-1) && windows != iconv_t(-1);
+    for (size_t i = 0; fits && i < utf8.size();) {
+        const size_t n = Utf8CharLength(&utf8[i], utf8.size() - i);
+        if (static_cast<unsigned char>(utf8[i]) >= 0x80) {
+            // The bytes sent are CP932's, as always; they must mean the same
+            // character to a reader that knows only Shift_JIS. "¥" and "‾"
+            // would share their byte with "\\" and "~", which readers take as ASCII.
+            std::string sjis, cp932;
+            fits = IsWellFormedAt(utf8, i, n) && ConvertOne(strict, &utf8[i], n, sjis) &&
+                   ConvertOne(windows, &utf8[i], n, cp932) && sjis == cp932 &&
+                   static_cast<unsigned char>(sjis[0]) >= 0x80;
+        }
+        i += n;
+    }
+    if (strict != iconv_t(-1)) iconv_close(strict);
+    if (windows != iconv_t(-1)) iconv_close(windows);
+    return fits;
+}
+
+std::string ToUtf8EncodedWords(const std::string& utf8) {
+    static const char start[] = "=?UTF-8?B?";
+    // 75 characters per word: the base64 of at most 45 bytes fits.
+    constexpr size_t kMaxBytes =
+        (kMaxWordLength - (sizeof start - 1) - (sizeof kWordEnd - 1)) / 4 * 3;
+    const std::string text = ValidUtf8(utf8);
+    CBase64Coder coder;
+    std::string words;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = at;
+        while (end < text.size()) {
+            const size_t n = Utf8CharLength(&text[end], text.size() - end);
+            if (end + n - at > kMaxBytes && end > at) break;
+            end += n;
+        }
+        if (!words.empty()) words += ' ';
+        words += start;
+        words += coder.Encode(reinterpret_cast<const unsigned char*>(text.data() + at), end - at);
+        words += kWordEnd;
+        at = end;
+    }
+    return words;
+}
+
+std::string HeaderName(const std::string& utf8) {
+    if (!HasEightBitByte(utf8)) return utf8;
+    const char* blanks = " \t";
+    const size_t first = utf8.find_first_not_of(blanks);
+    const size_t last = utf8.find_last_not_of(blanks);
+    const std::string name = utf8.substr(first, last - first + 1);
+    return FitsShiftJis(name) ? ToEncodedWords(ToMailCharset(name)) : ToUtf8EncodedWords(name);
+}

@@ -75,15 +75,28 @@ bool CMimeMessage::AddMimePart(const std::string& content, int type, const std::
     return true;
 }
 
+void CMimeMessage::AppendTextPart(const MimePartEntry& part, std::string& target) const {
+    CMimePartWriter* writer = theMimePartRegistry.Find(part.type);
+    if (!writer) return;
+    // A text writer is told the message's charset and what the transfer
+    // allows; any other writer registered for the code writes as it likes.
+    if (auto* text = dynamic_cast<CTextPartWriter*>(writer)) {
+        TextPartForm form;
+        form.charset = m_strTextCharset;
+        form.sevenBitOnly = m_bSevenBitOnly;
+        text->AppendText(part.content, part.parameter, form, target);
+    } else {
+        writer->AppendPart(part.content, part.parameter, target);
+    }
+}
+
 std::string CMimeMessage::TextAsWritten() const {
-    CMimePartWriter* writer = theMimePartRegistry.Find(kMimeText);
-    if (!writer) return std::string();
     std::string text;
-    if (!m_strBody.empty()) writer->AppendPart(Trim(m_strBody), std::string(), text);
+    if (!m_strBody.empty()) AppendTextPart({kMimeText, std::string(), Trim(m_strBody)}, text);
     for (const MimePartEntry& part : m_parts)
         if (part.type == kMimeText) {
             text += "\r\n";
-            writer->AppendPart(part.content, part.parameter, text);
+            AppendTextPart(part, text);
         }
     return text;
 }
@@ -110,7 +123,10 @@ void CMimeMessage::AppendParts() {
         CMimePartWriter* writer = theMimePartRegistry.Find(part.type);
         if (!writer) continue;
         InsertBoundary();
-        writer->AppendPart(part.content, part.parameter, m_strBody);
+        if (part.type == kMimeText)
+            AppendTextPart(part, m_strBody);
+        else
+            writer->AppendPart(part.content, part.parameter, m_strBody);
     }
 }
 

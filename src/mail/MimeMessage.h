@@ -29,12 +29,16 @@ class CMimeMessage : public CMailMessage {
     // Kept unless a line of a text part starts with "--" and it; see PrepareHeader.
     std::string m_strBoundary;
     std::string m_strContentType;
+    // The charset of the text parts' bytes: "Shift_JIS" or "UTF-8".
+    std::string m_strTextCharset = "Shift_JIS";
 
   protected:
     // The text parts (the body still to be queued and those queued) as their
     // writer will put them into the body.
     std::string TextAsWritten() const;
     void InsertBoundary();
+    // Appends one text part in this message's charset and transfer form.
+    void AppendTextPart(const MimePartEntry& part, std::string& target) const;
     void InsertClosingBoundary();
 
   private:

@@ -30,17 +30,28 @@ class CMimePartWriter {
     int m_nType;
 };
 
-// text/plain in Shift_JIS, 7Bit or 8bit, wrapped at spaces.
+// How a text part's bytes are labelled and carried.
+struct TextPartForm {
+    std::string charset = "Shift_JIS"; // or "UTF-8"
+    bool sevenBitOnly = false;         // 8-bit text goes in base64
+};
+
+// text/plain in Shift_JIS (or UTF-8), 7Bit or 8bit (or base64 where 8-bit
+// bytes may not travel), wrapped at spaces.
 class CTextPartWriter : public CMimePartWriter {
   public:
     CTextPartWriter(int type, int wrapLength) : CMimePartWriter(type), m_nWrapLength(wrapLength) {}
+    // In the default form, Shift_JIS and 8bit allowed.
     bool AppendPart(const std::string& content, const std::string& parameter,
                     std::string& target) override;
+    bool AppendText(const std::string& content, const std::string& parameter,
+                    const TextPartForm& form, std::string& target) const;
     std::string GetContentType() const override { return "text/plain"; }
     std::string BuildHeader(const std::string& content, const std::string& parameter) override;
     // Breaks lines longer than the wrap length at spaces; a word is split only
-    // where it would exceed SMTP's 998-byte line, between two characters.
-    std::string WrapText(const std::string& text) const;
+    // where it would exceed SMTP's 998-byte line, between two characters of
+    // the charset.
+    std::string WrapText(const std::string& text, bool utf8 = false) const;
 
   private:
     int m_nWrapLength;

@@ -1,10 +1,15 @@
 #include "mail/PhoneMail.h"
 
+#include "mail/MailAddress.h"
 #include "mail/MailAttachmentFile.h"
 #include "mail/MailText.h"
 #include "mail/MimePartWriter.h"
 #include "mail/SmtpConnection.h"
 #include "platform/Paths.h"
+
+#include <cstdio>
+#include <random>
+#include <vector>
 
 const char* const kMailSentText = "送信完了しました。";
 const char* const kNoAttachmentText = "送信画像ファイルが未選択です。";
@@ -33,20 +38,90 @@ int MailPartTypeFor(const std::string& path) {
 
 std::string CheckMailRequestSafe(const PhoneMailRequest& request) {
     if (HasLineBreak(request.to) || HasLineBreak(request.from))
-        return "Line break in a mail address";
-    if (HasLineBreak(request.smtpServer)) return "Line break in the server name";
-    if (HasLineBreak(request.attachmentPath)) return "Line break in the attachment name";
+        return "メールアドレスに改行があります。";
+    if (HasLineBreak(request.smtpServer)) return "SMTPサーバー名に改行があります。";
+    if (HasLineBreak(request.attachmentPath)) return "送信画像ファイルの名前に改行があります。";
     return std::string();
+}
+
+namespace {
+// The recipients as typed, parsed as the message parses them; tokens of
+// nothing but blanks (a trailing ";") are left out. False with the bad token
+// when a "<" has no ">" after it.
+bool ParseRecipients(const std::string& to, std::vector<MailRecipient>& out, std::string& bad) {
+    size_t start = 0;
+    for (;;) {
+        const size_t semi = to.find(';', start);
+        const std::string token = to.substr(start, semi == std::string::npos ? semi : semi - start);
+        if (token.find_first_not_of(" \t") != std::string::npos) {
+            std::string name, address;
+            if (!SplitNameAndAddress(token, name, address)) {
+                bad = token;
+                return false;
+            }
+            // A name keeps its blanks as typed: the header shows the token as it was.
+            const size_t lt = token.find('<');
+            out.push_back({address, lt == std::string::npos ? std::string() : token.substr(0, lt)});
+        }
+        if (semi == std::string::npos) return true;
+        start = semi + 1;
+    }
+}
+} // namespace
+
+std::string CheckMailAddresses(const PhoneMailRequest& request) {
+    std::string name, address;
+    if (!SplitNameAndAddress(request.from, name, address))
+        return "送信者「" + request.from +
+               "」の「<」に対応する「>」がないか、「>」の後ろに文字があります。";
+    std::string problem = CheckMailAddress(address, "送信者");
+    if (!problem.empty()) return problem;
+    std::vector<MailRecipient> recipients;
+    std::string bad;
+    if (!ParseRecipients(request.to, recipients, bad))
+        return "宛先「" + bad + "」の「<」に対応する「>」がないか、「>」の後ろに文字があります。";
+    if (recipients.empty()) return "宛先が未入力です。";
+    for (const MailRecipient& r : recipients) {
+        problem = CheckMailAddress(r.address, "宛先");
+        if (!problem.empty()) return problem;
+    }
+    return std::string();
+}
+
+std::string NewMessageId(const std::string& senderAddress, std::time_t when) {
+    std::random_device random;
+    char id[64];
+    std::snprintf(id, sizeof id, "%lld.%08x%08x", static_cast<long long>(when), random(), random());
+    const size_t at = senderAddress.rfind('@');
+    const std::string domain = at == std::string::npos || at + 1 == senderAddress.size()
+                                   ? "localhost"
+                                   : senderAddress.substr(at + 1);
+    return "<" + std::string(id) + "@" + domain + ">";
 }
 
 void FillPhoneMail(const PhoneMailRequest& request, CMimeMessage& message) {
     if (request.clock) message.m_fnClock = request.clock;
-    message.m_strFrom = ToMailCharset(request.from);
+    std::string senderName, sender;
+    if (!SplitNameAndAddress(request.from, senderName, sender)) sender = request.from;
+    // A bare address is the From line as typed; a name travels like the recipients'.
+    message.m_strFrom = senderName.empty() ? sender : HeaderName(senderName) + " <" + sender + ">";
+    message.m_strSenderAddress = sender;
+    message.m_strMessageId =
+        request.messageId.empty() ? NewMessageId(sender, message.m_fnClock()) : request.messageId;
     message.m_strSubject = kMailSubject;
-    message.m_strBody = ToMailCharset(ToCrlfLineEnds(request.body));
-    // A malformed list keeps the recipients before the fault; none at all is
-    // reported by the client as "No Recipients".
-    message.AddMultipleRecipients(ToMailCharset(request.to), 0);
+    const std::string body = ToCrlfLineEnds(request.body);
+    if (FitsShiftJis(body)) {
+        message.m_strBody = ToMailCharset(body);
+    } else {
+        message.m_strBody = ValidUtf8(body);
+        message.m_strTextCharset = "UTF-8";
+    }
+    std::vector<MailRecipient> recipients;
+    std::string bad;
+    ParseRecipients(request.to, recipients, bad);
+    for (const MailRecipient& r : recipients)
+        message.AddRecipient(r.address, HasEightBitByte(r.name) ? HeaderName(r.name) + " " : r.name,
+                             0);
     message.AddMimePart(request.attachmentPath, MailPartTypeFor(request.attachmentPath),
                         std::string());
 }
@@ -61,6 +136,7 @@ std::string ComposePhoneMail(const PhoneMailRequest& request) {
 MailSendResult SendPhoneMail(const PhoneMailRequest& request, const SmtpWaitOptions& wait) {
     MailSendResult result;
     result.text = CheckMailRequestSafe(request);
+    if (result.text.empty()) result.text = CheckMailAddresses(request);
     if (!result.text.empty()) return result;
     // The phone image's own file is checked here too: nothing is sent without
     // an attachment that can be read to its end.
@@ -77,11 +153,11 @@ MailSendResult SendPhoneMail(const PhoneMailRequest& request, const SmtpWaitOpti
     smtp.SetTimeout(wait.timeoutMs);
     smtp.SetPump(wait.pump);
     if (!smtp.Connect()) {
-        result.text = smtp.GetLastErrorText();
+        result.text = MailFailureText(smtp.GetLastFailure());
         return result;
     }
     result.accepted = smtp.SendMessage(message);
-    result.text = result.accepted ? kMailSentText : smtp.GetLastErrorText();
+    result.text = result.accepted ? kMailSentText : MailFailureText(smtp.GetLastFailure());
     smtp.Disconnect(); // its answer does not change what happened to the mail
     return result;
 }

@@ -50,6 +50,8 @@ struct PhoneMailRequest {
     std::function<std::time_t()> clock;
     SmtpSecurity security = SmtpSecurity::kNone;
     SmtpLogin login; // no user: no login
+    // The Message-ID line's value; empty makes a new unique one.
+    std::string messageId;
 };
 
 // The request for a form that passed CheckMailForm: its addresses, body,
@@ -57,10 +59,16 @@ struct PhoneMailRequest {
 // field ("host:port", "[v6]:port") wins over `port`.
 PhoneMailRequest MailRequestFromForm(const MailFormFields& form, unsigned port);
 
-// English error text when a typed text could inject command or header lines
+// The error text when a typed text could inject command or header lines
 // (a CR, LF or NUL in an address, the server name or the attachment's name), or "".
 std::string CheckMailRequestSafe(const PhoneMailRequest& request);
-// Fills an unformatted message exactly as it is sent.
+// The error text for the first sender or recipient that cannot be sent to
+// (see CheckMailAddress), or for a recipient list that does not parse; "".
+std::string CheckMailAddresses(const PhoneMailRequest& request);
+// A new Message-ID value, "<time.random@domain>", for a sender's address.
+std::string NewMessageId(const std::string& senderAddress, std::time_t when);
+// Fills an unformatted message exactly as it is sent. Texts that fit
+// Shift_JIS go in it as always; a body or name that does not goes in UTF-8.
 void FillPhoneMail(const PhoneMailRequest& request, CMimeMessage& message);
 // The formatted message (header block and body) as it goes out before the
 // transfer's dot-stuffing.
@@ -68,7 +76,7 @@ std::string ComposePhoneMail(const PhoneMailRequest& request);
 
 struct MailSendResult {
     bool accepted = false; // the server took the mail
-    std::string text;      // kMailSentText or the failure's text
+    std::string text;      // kMailSentText or the failure's text, in Japanese
 };
 
 struct SmtpWaitOptions {

@@ -6,8 +6,10 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -62,9 +64,31 @@ bool CSmtpChannel::Connect(const std::string& host, unsigned port, int timeoutMs
     CBlockingSocket socket;
     socket.SetTimeout(timeoutMs);
     socket.SetPump(m_pump);
-    if (!socket.Connect(host, port)) return false;
+    const bool connected = socket.Connect(host, port);
+    m_connectFailure = socket.GetConnectFailure();
+    m_strConnectFailure = socket.GetConnectFailureText();
+    if (!connected) return false;
     m_fd = socket.Detach();
     return true;
+}
+
+std::string CSmtpChannel::LocalAddressLiteral() const {
+    sockaddr_storage local{};
+    socklen_t len = sizeof local;
+    if (m_fd < 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&local), &len) != 0)
+        return std::string();
+    char text[INET6_ADDRSTRLEN] = {};
+    if (local.ss_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&local);
+        if (!::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text)) return std::string();
+        return "[" + std::string(text) + "]";
+    }
+    if (local.ss_family == AF_INET6) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&local);
+        if (!::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text)) return std::string();
+        return "[IPv6:" + std::string(text) + "]";
+    }
+    return std::string();
 }
 
 int CSmtpChannel::WaitForTls(int result, long long deadlineMs) {

@@ -3,6 +3,8 @@
 // least every 50 ms, whether the peer is silent or floods the connection.
 #pragma once
 
+#include "platform/Socket.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -24,6 +26,12 @@ class CSmtpChannel {
 
     // Resolves and connects within timeoutMs.
     bool Connect(const std::string& host, unsigned port, int timeoutMs);
+    // Why the last Connect failed, and the system's words for it.
+    CBlockingSocket::ConnectFailure GetConnectFailure() const { return m_connectFailure; }
+    const std::string& GetConnectFailureText() const { return m_strConnectFailure; }
+    // This end's address as an SMTP address literal, "[192.0.2.1]" or
+    // "[IPv6:2001:db8::1]"; "" when not connected.
+    std::string LocalAddressLiteral() const;
     // Sends every byte; the clock restarts whenever some went out.
     Status SendAll(const std::string& bytes, int timeoutMs);
     // Appends at least one and at most maxBytes bytes, or fails at the deadline.
@@ -45,6 +53,8 @@ class CSmtpChannel {
 
     int m_fd = -1;
     SSL* m_ssl = nullptr;
+    CBlockingSocket::ConnectFailure m_connectFailure = CBlockingSocket::kNoFailure;
+    std::string m_strConnectFailure;
     PumpCallback m_pump;
     long long m_lastPumpMs = 0;
 };

@@ -1,9 +1,11 @@
 #include "mail/SmtpConnection.h"
 
+#include "mail/MailText.h"
 #include "mail/MimeCoder.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <netdb.h>
 #include <unistd.h>
 
 namespace {
@@ -77,7 +79,45 @@ std::string LocalHostName() {
         return "localhost";
     return name;
 }
+
+// A name fit for EHLO: letters, digits, "-" and at least one ".".
+bool IsQualifiedDomain(const std::string& name) {
+    if (name.find('.') == std::string::npos || name.front() == '.' || name.back() == '.')
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '-' ||
+               c == '.';
+    });
+}
+
+std::string QualifiedHostName() {
+    const std::string name = LocalHostName();
+    if (IsQualifiedDomain(name)) return name;
+    addrinfo hints{};
+    hints.ai_flags = AI_CANONNAME;
+    addrinfo* list = nullptr;
+    std::string canonical;
+    if (::getaddrinfo(name.c_str(), nullptr, &hints, &list) == 0 && list && list->ai_canonname)
+        canonical = list->ai_canonname;
+    if (list) ::freeaddrinfo(list);
+    return IsQualifiedDomain(canonical) ? canonical : std::string();
+}
 } // namespace
+
+std::string ShownReply(const std::string& reply) {
+    constexpr size_t kShownBytes = 512;
+    std::string shown = reply.substr(0, kShownBytes);
+    // Never end inside a UTF-8 character: drop continuation bytes and their lead.
+    if (reply.size() > kShownBytes) {
+        size_t end = shown.size();
+        while (end > 0 && (static_cast<unsigned char>(shown[end - 1]) & 0xC0) == 0x80)
+            --end;
+        if (end > 0 && static_cast<unsigned char>(shown[end - 1]) >= 0xC0) shown.resize(end - 1);
+    }
+    for (char& c : shown)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F) c = '?';
+    return shown;
+}
 
 bool HasLineBreak(const std::string& text) {
     return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
@@ -98,29 +138,70 @@ void CSmtpConnection::CloseSocket() {
 bool CSmtpConnection::Send(const std::string& text) {
     if (m_channel.SendAll(text, m_nTimeoutMs) == CSmtpChannel::kOk) return true;
     m_strError = kSocketError;
+    Fail(SmtpFailureKind::kSocketError);
     return false;
+}
+
+bool CSmtpConnection::SendCommand(const char* name, const std::string& line) {
+    m_strCommand = name;
+    return Send(line);
+}
+
+SmtpFailure& CSmtpConnection::Fail(SmtpFailureKind kind) {
+    m_failure = SmtpFailure();
+    m_failure.kind = kind;
+    m_failure.command = m_strCommand;
+    m_failure.host = m_strServer;
+    m_failure.port = m_nPort;
+    m_failure.security = m_security;
+    return m_failure;
+}
+
+std::string CSmtpConnection::EhloName() const {
+    std::string name = QualifiedHostName();
+    if (name.empty()) name = m_channel.LocalAddressLiteral();
+    return name.empty() ? "[127.0.0.1]" : name;
 }
 
 bool CSmtpConnection::Connect() {
     if (m_bConnected) return true;
     CloseSocket();
+    m_bEhlo = m_b8BitMime = false;
+    m_strCommand.clear();
     // Refused before connecting: a password never travels in the clear.
     if (!m_login.user.empty() && m_security == SmtpSecurity::kNone) {
         m_strError = kLoginNeedsTls;
+        Fail(SmtpFailureKind::kLoginNeedsTls);
         return false;
     }
     // A server name with a line break could never be right; refuse it whole.
-    if (HasLineBreak(m_strServer) || !m_channel.Connect(m_strServer, m_nPort, m_nTimeoutMs)) {
+    if (HasLineBreak(m_strServer)) {
         m_strError = "Unable to connect to server";
+        Fail(SmtpFailureKind::kLineBreak);
+        return false;
+    }
+    if (!m_channel.Connect(m_strServer, m_nPort, m_nTimeoutMs)) {
+        m_strError = "Unable to connect to server";
+        SmtpFailure& failure = Fail(SmtpFailureKind::kConnect);
+        failure.connectFailure = m_channel.GetConnectFailure();
+        failure.detail = m_channel.GetConnectFailureText();
         CloseSocket();
         return false;
     }
     if (m_security == SmtpSecurity::kTls &&
         !m_channel.StartTls(m_strServer, m_nTimeoutMs, m_strError)) {
+        Fail(SmtpFailureKind::kTls).detail = m_strError;
         CloseSocket();
         return false;
     }
     if (!GetReply(1)) {
+        // The reason the greeting failed (silence, hang-up, another code) stays in the record.
+        const SmtpFailureKind cause =
+            m_failure.kind == SmtpFailureKind::kReply ? SmtpFailureKind::kNone : m_failure.kind;
+        SmtpFailure& failure = Fail(SmtpFailureKind::kGreeting);
+        failure.reply = ShownReply(m_strReply);
+        failure.code = LineCode(m_strReply);
+        failure.cause = cause;
         m_strError = "Server didn't respond.";
         CloseSocket();
         return false;
@@ -136,23 +217,26 @@ bool CSmtpConnection::Connect() {
 bool CSmtpConnection::Greet() {
     // The plain conversation stays exactly what it always was.
     if (m_security == SmtpSecurity::kNone && m_login.user.empty())
-        return Send("HELO " + LocalHostName() + "\r\n") && GetReply(0);
-    const std::string ehlo = "EHLO " + LocalHostName() + "\r\n";
-    if (!Send(ehlo) || !GetReply(0)) return false;
+        return SendCommand("HELO", "HELO " + LocalHostName() + "\r\n") && GetReply(0);
+    const std::string ehlo = "EHLO " + EhloName() + "\r\n";
+    if (!SendCommand("EHLO", ehlo) || !GetReply(0)) return false;
     if (m_security == SmtpSecurity::kStartTls) {
         if (!StartTls()) return false;
         // What the server offered before TLS may have been forged: ask again.
-        if (!Send(ehlo) || !GetReply(0)) return false;
+        if (!SendCommand("EHLO", ehlo) || !GetReply(0)) return false;
     }
+    m_bEhlo = true;
+    m_b8BitMime = Offers(m_strReply, "8BITMIME");
     return m_login.user.empty() || Authenticate();
 }
 
 bool CSmtpConnection::StartTls() {
     if (!Offers(m_strReply, "STARTTLS")) {
         m_strError = kNoStartTls;
+        Fail(SmtpFailureKind::kNoStartTls);
         return false;
     }
-    if (!Send("STARTTLS\r\n")) return false;
+    if (!SendCommand("STARTTLS", "STARTTLS\r\n")) return false;
     const int code = ReadReply();
     if (code == 0 && !m_channel.IsOpen()) return false;
     if (code != 220) {
@@ -162,14 +246,18 @@ bool CSmtpConnection::StartTls() {
     // Whatever arrived after the 220 came unencrypted, perhaps from someone in
     // between: it must never be read as a reply over TLS.
     m_strPending.clear();
-    return m_channel.StartTls(m_strServer, m_nTimeoutMs, m_strError);
+    if (m_channel.StartTls(m_strServer, m_nTimeoutMs, m_strError)) return true;
+    Fail(SmtpFailureKind::kTls).detail = m_strError;
+    return false;
 }
 
 bool CSmtpConnection::Authenticate() {
     if (!m_channel.IsEncrypted()) {
         m_strError = kLoginNeedsTls;
+        Fail(SmtpFailureKind::kLoginNeedsTls);
         return false;
     }
+    m_strCommand = "AUTH";
     int code;
     if (Offers(m_strReply, "AUTH", "PLAIN")) {
         const std::string token =
@@ -189,6 +277,7 @@ bool CSmtpConnection::Authenticate() {
         }
     } else {
         m_strError = kNoLoginMethod;
+        Fail(SmtpFailureKind::kNoLoginMethod);
         return false;
     }
     if (code == 0 && !m_channel.IsOpen()) return false;
@@ -199,13 +288,16 @@ bool CSmtpConnection::Authenticate() {
 
 void CSmtpConnection::SetErrorFromReply() {
     m_strError = m_strReply.substr(0, kShownReplyBytes);
+    SmtpFailure& failure = Fail(SmtpFailureKind::kReply);
+    failure.reply = ShownReply(m_strReply);
+    failure.code = LineCode(m_strReply);
 }
 
 bool CSmtpConnection::Disconnect() {
     if (!m_bConnected) return true;
     // After a lost connection there is nobody to say goodbye to, and the
     // failure that lost it stays the error text.
-    bool ok = m_channel.IsOpen() && Send("QUIT\r\n") && GetReply(3);
+    bool ok = m_channel.IsOpen() && SendCommand("QUIT", "QUIT\r\n") && GetReply(3);
     CloseSocket();
     m_bConnected = false;
     return ok;
@@ -214,6 +306,7 @@ bool CSmtpConnection::Disconnect() {
 bool CSmtpConnection::SendMessage(CMailMessage& message) {
     if (!m_bConnected) {
         m_strError = "Must be connected";
+        Fail(SmtpFailureKind::kNotConnected);
         return false;
     }
     if (!PrepareMessage(message)) return false;
@@ -223,11 +316,13 @@ bool CSmtpConnection::SendMessage(CMailMessage& message) {
 bool CSmtpConnection::PrepareMessage(CMailMessage& message) {
     if (message.GetRecipientCount(0) == 0) {
         m_strError = "No Recipients";
+        Fail(SmtpFailureKind::kNoRecipients);
         return false;
     }
     // Addresses go into command lines and names into header lines: a line
     // break in either would let typed text add commands or headers.
-    bool unsafe = HasLineBreak(message.m_strFrom) || HasLineBreak(message.m_strSubject);
+    bool unsafe = HasLineBreak(message.m_strFrom) || HasLineBreak(message.m_strSubject) ||
+                  HasLineBreak(message.m_strSenderAddress) || HasLineBreak(message.m_strMessageId);
     for (RecipientKind kind = 0; kind <= 2; ++kind)
         for (int i = 0; i < message.GetRecipientCount(kind); ++i) {
             std::string address, name;
@@ -236,8 +331,12 @@ bool CSmtpConnection::PrepareMessage(CMailMessage& message) {
         }
     if (unsafe) {
         m_strError = kLineBreak;
+        Fail(SmtpFailureKind::kLineBreak);
         return false;
     }
+    // A server greeted with EHLO that does not take 8BITMIME gets text parts
+    // whose bytes are all 7-bit; the plain HELO conversation stays as it was.
+    message.m_bSevenBitOnly = m_bEhlo && !m_b8BitMime;
     message.FormatMessage();
     return true;
 }
@@ -245,18 +344,45 @@ bool CSmtpConnection::PrepareMessage(CMailMessage& message) {
 bool CSmtpConnection::TransmitMessage(CMailMessage& message) {
     if (!m_bConnected) {
         m_strError = "Must be connected";
+        Fail(SmtpFailureKind::kNotConnected);
         return false;
     }
-    if (!Send("MAIL From: <" + message.m_strFrom + ">\r\n") || !GetReply(0)) return false;
+    const std::string sender =
+        message.m_strSenderAddress.empty() ? message.m_strFrom : message.m_strSenderAddress;
+    std::string mail = "MAIL From: <" + sender + ">";
+    if (m_b8BitMime && (HasEightBitByte(message.m_strHeader) || HasEightBitByte(message.m_strBody)))
+        mail += " BODY=8BITMIME";
+    if (!SendCommand("MAIL", mail + "\r\n")) return false;
+    if (!GetReply(0)) {
+        if (!m_channel.IsOpen()) return false;
+        m_failure.kind = SmtpFailureKind::kSenderRefused;
+        m_failure.address = sender;
+        return false;
+    }
+    // Every recipient is asked, so that the message can name all who were
+    // refused; then a single refusal ends the transaction before DATA.
+    std::vector<RefusedAddress> refused;
+    std::string firstRefusal;
     for (RecipientKind kind = 0; kind <= 2; ++kind)
         for (int i = 0; i < message.GetRecipientCount(kind); ++i) {
             std::string address, name;
             message.GetRecipient(address, name, i, kind);
-            if (!Send("RCPT TO: <" + address + ">\r\n")) return false;
-            // A refused recipient leaves its text behind; the others still get the mail.
-            if (!GetReply(0) && !m_channel.IsOpen()) return false;
+            if (!SendCommand("RCPT", "RCPT TO: <" + address + ">\r\n")) return false;
+            const int code = ReadReply();
+            if (code == 0 && !m_channel.IsOpen()) return false;
+            if (code == 250 || code == 251) continue;
+            refused.push_back({address, ShownReply(m_strReply)});
+            if (firstRefusal.empty()) firstRefusal = std::to_string(code) + ":" + kSteps[0].text;
         }
-    if (!Send("DATA\r\n") || !GetReply(2)) return false;
+    if (!refused.empty()) {
+        // Undo the accepted recipients; the caller's QUIT ends the session.
+        if (SendCommand("RSET", "RSET\r\n")) ReadReply();
+        m_strError = firstRefusal;
+        Fail(SmtpFailureKind::kRecipientsRefused).refused = std::move(refused);
+        return false;
+    }
+    if (!SendCommand("DATA", "DATA\r\n") || !GetReply(2)) return false;
+    m_strCommand = ".";
     if (!Send(message.m_strHeader) || !Send(CookBody(message)) || !Send("\r\n.\r\n")) return false;
     return GetReply(0);
 }
@@ -270,6 +396,9 @@ bool CSmtpConnection::GetReply(int step) {
     char text[128];
     std::snprintf(text, sizeof text, "%d:%s", code, expect.text);
     m_strError = text;
+    SmtpFailure& failure = Fail(SmtpFailureKind::kReply);
+    failure.reply = ShownReply(m_strReply);
+    failure.code = code;
     return false;
 }
 
@@ -296,6 +425,7 @@ int CSmtpConnection::ReadReply() {
         }
         if (taken + m_strPending.size() >= kMaxReplyBytes) {
             m_strError = kTooLong;
+            Fail(SmtpFailureKind::kReplyTooLong);
             m_channel.Close();
             return 0;
         }
@@ -305,12 +435,15 @@ int CSmtpConnection::ReadReply() {
             continue;
         case CSmtpChannel::kClosed:
             m_strError = kClosed;
+            Fail(SmtpFailureKind::kClosed);
             break;
         case CSmtpChannel::kTimedOut:
             m_strError = kTimedOut;
+            Fail(SmtpFailureKind::kTimedOut);
             break;
         case CSmtpChannel::kFailed:
             m_strError = kSocketError;
+            Fail(SmtpFailureKind::kSocketError);
             break;
         }
         // Nothing more can come that would belong to this conversation.

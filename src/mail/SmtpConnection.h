@@ -1,12 +1,16 @@
 // SMTP over a connection that pumps the caller's events while it waits.
 // Without security and login it speaks plain SMTP (HELO, MAIL, RCPT, DATA,
 // QUIT; no extensions); with either it says EHLO, may start TLS, and logs in
-// with AUTH PLAIN or LOGIN, never over an unencrypted connection. Results are
-// bool plus a last-error text in English that callers show unchanged.
+// with AUTH PLAIN or LOGIN, never over an unencrypted connection. A refused
+// sender or recipient ends the transaction before DATA, so a mail goes to all
+// of its recipients or to none. Results are bool plus a last-error text in
+// English, and the facts of the failure (GetLastFailure) for a message in the
+// user's terms.
 #pragma once
 
 #include "mail/MailMessage.h"
 #include "mail/SmtpChannel.h"
+#include "mail/SmtpFailure.h"
 #include "mail/SmtpSecurity.h"
 
 #include <string>
@@ -37,6 +41,10 @@ class CSmtpConnection {
     // Formats the message and runs one mail transaction.
     bool SendMessage(CMailMessage& message);
     std::string GetLastErrorText() const { return m_strError; }
+    // The last failure's facts; kind kNone while nothing failed.
+    const SmtpFailure& GetLastFailure() const { return m_failure; }
+    // After EHLO: whether the server takes 8-bit message text (8BITMIME).
+    bool Offers8BitMime() const { return m_b8BitMime; }
     bool IsConnected() const { return m_bConnected; }
 
     // The body with every line that starts with "." given one more ".".
@@ -51,6 +59,8 @@ class CSmtpConnection {
     int ReadReply();
     // Sends one command or block; on failure sets "Socket Error".
     bool Send(const std::string& text);
+    // Sends a command line whose reply is read next, remembering its name.
+    bool SendCommand(const char* name, const std::string& line);
     void CloseSocket();
 
   private:
@@ -59,6 +69,10 @@ class CSmtpConnection {
     bool Authenticate();
     // After a refused login: the server's own words.
     void SetErrorFromReply();
+    // Starts a failure record of this kind for this connection.
+    SmtpFailure& Fail(SmtpFailureKind kind);
+    // The name EHLO gives: the fully qualified host name, else the address literal.
+    std::string EhloName() const;
 
     std::string m_strError;
     bool m_bConnected;
@@ -72,7 +86,14 @@ class CSmtpConnection {
     std::string m_strReply;
     SmtpSecurity m_security = SmtpSecurity::kNone;
     SmtpLogin m_login;
+    SmtpFailure m_failure;
+    std::string m_strCommand; // the command whose reply is read next
+    bool m_bEhlo = false;     // greeted with EHLO, so extensions are known
+    bool m_b8BitMime = false;
 };
 
 // True when the text holds a byte that would end a command or header line.
 bool HasLineBreak(const std::string& text);
+// A server reply as it may be shown: at most 512 bytes, cut between UTF-8
+// characters, control characters other than line breaks as "?".
+std::string ShownReply(const std::string& reply);

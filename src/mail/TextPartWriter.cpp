@@ -1,21 +1,56 @@
 #include "mail/MimePartWriter.h"
 
 #include "mail/MailText.h"
+#include "mail/MimeCoder.h"
 
+#include <algorithm>
 #include <vector>
+
+namespace {
+const char* TransferEncoding(const std::string& content, const TextPartForm& form) {
+    if (!HasEightBitByte(content)) return "7Bit";
+    return form.sevenBitOnly ? "base64" : "8bit";
+}
+
+std::string PartHeader(const std::string& content, const std::string& parameter,
+                       const TextPartForm& form) {
+    return "Content-Type: text/plain; charset=" + form.charset + parameter +
+           "\r\nContent-Transfer-Encoding: " + TransferEncoding(content, form) + "\r\n\r\n";
+}
+
+// Base64 in lines of 76 characters, each ending with CRLF.
+std::string Base64Lines(const std::string& bytes) {
+    constexpr size_t kBytesPerLine = 57;
+    CBase64Coder coder;
+    std::string out;
+    for (size_t at = 0; at < bytes.size(); at += kBytesPerLine) {
+        const size_t n = std::min(kBytesPerLine, bytes.size() - at);
+        out += coder.Encode(reinterpret_cast<const unsigned char*>(bytes.data() + at), n);
+        out += "\r\n";
+    }
+    return out;
+}
+} // namespace
 
 // The text goes out as typed, so the header names its bytes: Shift_JIS, and
 // 8bit once a byte is not ASCII.
 std::string CTextPartWriter::BuildHeader(const std::string& content, const std::string& parameter) {
-    return "Content-Type: " + GetContentType() + "; charset=Shift_JIS" + parameter +
-           "\r\nContent-Transfer-Encoding: " + (HasEightBitByte(content) ? "8bit" : "7Bit") +
-           "\r\n\r\n";
+    return PartHeader(content, parameter, TextPartForm());
 }
 
 bool CTextPartWriter::AppendPart(const std::string& content, const std::string& parameter,
                                  std::string& target) {
-    target += BuildHeader(content, parameter);
-    target += WrapText(content);
+    return AppendText(content, parameter, TextPartForm(), target);
+}
+
+bool CTextPartWriter::AppendText(const std::string& content, const std::string& parameter,
+                                 const TextPartForm& form, std::string& target) const {
+    target += PartHeader(content, parameter, form);
+    const std::string wrapped = WrapText(content, form.charset == "UTF-8");
+    if (HasEightBitByte(content) && form.sevenBitOnly)
+        target += Base64Lines(wrapped);
+    else
+        target += wrapped;
     return true;
 }
 
@@ -26,13 +61,15 @@ constexpr size_t kMaxLineBytes = 998;
 
 // Appends one wrapped line, broken between Shift_JIS characters wherever it
 // would exceed the limit; joined again the pieces are the line.
-void AppendWithinLimit(const std::string& line, std::string& out) {
+using CharLength = size_t (*)(const char*, size_t);
+
+void AppendWithinLimit(const std::string& line, std::string& out, CharLength charLength) {
     size_t start = 0;
     auto limitAt = [&](size_t at) { return line[at] == '.' ? kMaxLineBytes - 1 : kMaxLineBytes; };
     while (line.size() - start > limitAt(start)) {
         size_t limit = limitAt(start), end = start;
         for (;;) {
-            size_t n = ShiftJisCharLength(&line[end], line.size() - end);
+            size_t n = charLength(&line[end], line.size() - end);
             if (end + n - start > limit) break;
             end += n;
         }
@@ -75,7 +112,7 @@ std::vector<Piece> SplitAtSpaces(const std::string& line) {
 
 // Greedy fill of one over-long line: whole words per output line; the blanks
 // at a break give way to one CRLF.
-void WrapLine(const std::string& line, size_t width, std::string& out) {
+void WrapLine(const std::string& line, size_t width, std::string& out, CharLength charLength) {
     std::vector<Piece> pieces = SplitAtSpaces(line);
     std::string current = pieces[0].gap + pieces[0].word;
     for (size_t k = 1; k < pieces.size(); ++k) {
@@ -83,16 +120,17 @@ void WrapLine(const std::string& line, size_t width, std::string& out) {
         if (current.size() + p.gap.size() + p.word.size() <= width) {
             current += p.gap + p.word;
         } else if (!p.word.empty()) {
-            AppendWithinLimit(current, out);
+            AppendWithinLimit(current, out, charLength);
             out += "\r\n";
             current = p.word;
         }
     }
-    AppendWithinLimit(current, out);
+    AppendWithinLimit(current, out, charLength);
 }
 } // namespace
 
-std::string CTextPartWriter::WrapText(const std::string& text) const {
+std::string CTextPartWriter::WrapText(const std::string& text, bool utf8) const {
+    const CharLength charLength = utf8 ? Utf8CharLength : ShiftJisCharLength;
     size_t width = m_nWrapLength > 0 ? size_t(m_nWrapLength) : 1;
     std::string out;
     size_t start = 0;
@@ -100,9 +138,9 @@ std::string CTextPartWriter::WrapText(const std::string& text) const {
         size_t eol = text.find("\r\n", start);
         std::string line = text.substr(start, eol == std::string::npos ? eol : eol - start);
         if (line.size() <= width)
-            AppendWithinLimit(line, out);
+            AppendWithinLimit(line, out, charLength);
         else
-            WrapLine(line, width, out);
+            WrapLine(line, width, out, charLength);
         if (eol == std::string::npos) return out;
         out += "\r\n";
         start = eol + 2;

@@ -220,9 +220,11 @@ void CMailDlg::OnSend() {
     setEnabled(true);
     m_bSending = false;
 
-    ShowMessage(result.text, QMessageBox::Information);
+    // A failed send keeps the dialog and all that was typed (this run's
+    // password too), so the user can mend what the message names and retry.
+    ShowMessage(result.text, result.accepted ? QMessageBox::Information : QMessageBox::Warning);
     SaveSettings();
-    accept();
+    if (result.accepted) accept();
 }
 
 void CMailDlg::reject() {

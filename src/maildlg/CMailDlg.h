@@ -1,7 +1,8 @@
 // "Eﾒｰﾙ送信" (dialog 138): recipients, body, SMTP server and sender, and the
 // picture to attach, either the current phone image or a chosen file. The
 // send button checks the form, sends one mail through SendPhoneMail, shows the
-// result, saves the texts in the EMAIL section and closes the dialog.
+// result and saves the texts in the EMAIL section; it closes the dialog only
+// when the mail was accepted.
 //
 // "送信設定..." opens the connection settings (port, security, login); they
 // live in the EMAIL section, a saved password in the desktop's secret store.

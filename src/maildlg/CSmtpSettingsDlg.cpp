@@ -1,11 +1,14 @@
 #include "maildlg/CSmtpSettingsDlg.h"
 
+#include "ui/AppCaption.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -75,5 +78,13 @@ void CSmtpSettingsDlg::UpdateData(bool saveAndValidate) {
 
 void CSmtpSettingsDlg::accept() {
     UpdateData(true);
+    // Said here rather than at send: a login over なし would only be refused then.
+    if (!m_strUser.empty() && m_security == SmtpSecurity::kNone) {
+        QMessageBox::warning(this, AppCaption(),
+                             QStringLiteral("ユーザー名を入れたときは、暗号化を STARTTLS か "
+                                            "SSL/TLS にしてください。パスワードは暗号化しない"
+                                            "接続では送りません。"));
+        return;
+    }
     QDialog::accept();
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -42,23 +43,45 @@ int CBlockingSocket::WaitFor(short events, long long deadlineMs) {
     }
 }
 
+void CBlockingSocket::SetConnectFailure(int error) {
+    if (error == 0 || error == ETIMEDOUT) {
+        m_connectFailure = kConnectTimedOut;
+        m_strConnectFailure = std::strerror(ETIMEDOUT);
+        return;
+    }
+    m_connectFailure = error == ECONNREFUSED ? kRefused : kOtherFailure;
+    m_strConnectFailure = std::strerror(error);
+}
+
 bool CBlockingSocket::ConnectOne(const void* addr, unsigned addrLen, int family,
                                  long long deadlineMs) {
     m_fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (m_fd < 0) return false;
-    if (::connect(m_fd, static_cast<const sockaddr*>(addr), addrLen) == 0) return true;
-    if (errno == EINPROGRESS && WaitFor(POLLOUT, deadlineMs) == 1) {
-        int err = 0;
-        socklen_t len = sizeof err;
-        if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) return true;
+    if (m_fd < 0) {
+        SetConnectFailure(errno);
+        return false;
     }
+    if (::connect(m_fd, static_cast<const sockaddr*>(addr), addrLen) == 0) return true;
+    int err = errno;
+    if (err == EINPROGRESS) {
+        const int ready = WaitFor(POLLOUT, deadlineMs);
+        err = ready == 0 ? ETIMEDOUT : errno;
+        socklen_t len = sizeof err;
+        if (ready == 1 && ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0)
+            return true;
+    }
+    SetConnectFailure(err);
     Close();
     return false;
 }
 
 bool CBlockingSocket::Connect(const std::string& host, unsigned port) {
     Close();
-    if (host.empty() || port == 0 || port > 65535) return false;
+    m_connectFailure = kNoFailure;
+    m_strConnectFailure.clear();
+    if (host.empty() || port == 0 || port > 65535) {
+        SetConnectFailure(EINVAL);
+        return false;
+    }
     long long deadline = NowMs() + m_nTimeoutMs;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -68,12 +91,23 @@ bool CBlockingSocket::Connect(const std::string& host, unsigned port) {
     std::snprintf(service, sizeof service, "%u", port);
     addrinfo* list = nullptr;
     // Name resolution itself cannot be pumped; the system resolver bounds it.
-    if (::getaddrinfo(host.c_str(), service, &hints, &list) != 0) return false;
+    const int resolved = ::getaddrinfo(host.c_str(), service, &hints, &list);
+    if (resolved != 0) {
+        const bool unknown = resolved == EAI_NONAME || resolved == EAI_NODATA ||
+                             resolved == EAI_ADDRFAMILY || resolved == EAI_FAIL;
+        m_connectFailure = unknown ? kNoSuchHost : kOtherFailure;
+        m_strConnectFailure =
+            resolved == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(resolved);
+        return false;
+    }
     bool ok = false;
     for (addrinfo* ai = list; ai && !ok && NowMs() < deadline; ai = ai->ai_next)
         ok = ConnectOne(ai->ai_addr, unsigned(ai->ai_addrlen), ai->ai_family, deadline);
     ::freeaddrinfo(list);
+    if (!ok && m_connectFailure == kNoFailure) SetConnectFailure(0);
     if (ok) {
+        m_connectFailure = kNoFailure;
+        m_strConnectFailure.clear();
         int one = 1; // commands are small and each waits for its reply
         ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     }

@@ -15,6 +15,8 @@ class CBlockingSocket {
     using PumpCallback = std::function<void()>;
 
     enum ReceiveStatus { kReceived, kClosed, kTimedOut, kFailed };
+    // Why the last Connect failed, in the terms a user knows.
+    enum ConnectFailure { kNoFailure, kNoSuchHost, kRefused, kConnectTimedOut, kOtherFailure };
 
     CBlockingSocket() = default;
     ~CBlockingSocket();
@@ -29,6 +31,10 @@ class CBlockingSocket {
     // Resolves the host (a numeric address or a name) and connects to the first
     // address that answers. False when none does within the time-out.
     bool Connect(const std::string& host, unsigned port);
+    ConnectFailure GetConnectFailure() const { return m_connectFailure; }
+    // The system's own words for it ("Connection refused", "Name or service
+    // not known", ...); "" after a successful Connect.
+    const std::string& GetConnectFailureText() const { return m_strConnectFailure; }
     // True only when every byte went out.
     bool SendAll(const void* data, size_t size);
     bool SendAll(const std::string& text) { return SendAll(text.data(), text.size()); }
@@ -48,7 +54,12 @@ class CBlockingSocket {
     int WaitFor(short events, long long deadlineMs);
     bool ConnectOne(const void* addr, unsigned addrLen, int family, long long deadlineMs);
 
+    // Records the reason of a failed connect from an errno value (0: timed out).
+    void SetConnectFailure(int error);
+
     int m_fd = -1;
     int m_nTimeoutMs = 60000;
+    ConnectFailure m_connectFailure = kNoFailure;
+    std::string m_strConnectFailure;
     PumpCallback m_pump;
 };

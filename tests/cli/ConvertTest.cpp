@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -303,13 +306,38 @@ TEST(Convert, MailNotAcceptedExitsWithFive) {
                                 "--smtp", "127.0.0.1:" + std::to_string(refusing.Port())});
     refusing.Finish();
     EXPECT_EQ(r.status, kExitMailNotSent);
-    EXPECT_EQ(r.out, "Server didn't respond.\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "qmaru-convert: メールサーバー 127.0.0.1（ポート " +
+                         std::to_string(refusing.Port()) +
+                         "）が送信を受け付けませんでした。\nサーバーの応答: 554 go away\n");
 
     // The form's own checks, in the dialog's words; nothing is sent.
     r = RunConverter({in, "--mail-to", "a@example.com", "--mail-from", "b@example.com", "--smtp",
                       "127.0.0.1:1", "--body", ""});
     EXPECT_EQ(r.status, kExitMailNotSent);
-    EXPECT_EQ(r.out, "本文が未入力です。\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "qmaru-convert: 本文が未入力です。\n");
+}
+
+TEST(Convert, AMailFailureIsTheJsonRecordsErrorAndNothingElseOnStdout) {
+    ScratchFolder dir;
+    const std::string in = TwoColourPicture(dir);
+    ScriptedSmtpServer server({Say("220 hi\r\n"), Hear(), Say("250 hello\r\n"), Hear(),
+                               Say("250 ok\r\n"), Hear(), Say("250 ok\r\n"), Hear(),
+                               Say("550 5.1.1 <gone@example.com>: User unknown\r\n"), Hear(),
+                               Say("250 reset\r\n"), Hear(), Say("221 bye\r\n")});
+    RunResult r =
+        RunConverter({in, "--json", "--mail-to", "taro@example.com;gone@example.com", "--mail-from",
+                      "me@example.com", "--smtp", "127.0.0.1:" + std::to_string(server.Port())});
+    server.Finish();
+    EXPECT_EQ(r.status, kExitMailNotSent);
+    EXPECT_EQ(server.data, ""); // nobody got it
+    ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    const nlohmann::json record = nlohmann::json::parse(r.out);
+    const std::string error = record.at("error").get<std::string>();
+    EXPECT_NE(error.find("<gone@example.com>"), std::string::npos) << error;
+    EXPECT_NE(error.find("550 5.1.1 <gone@example.com>: User unknown"), std::string::npos);
+    EXPECT_EQ(r.err, "qmaru-convert: " + error + "\n");
 }
 
 TEST(Convert, MailLoginOptionsAreCheckedBeforeAnyWork) {
@@ -407,7 +435,9 @@ TEST(Convert, MailsThroughASubmissionServerWithALogin) {
         args.insert(args.end(), c.login.begin(), c.login.end());
         RunResult r = RunConverter(args);
         EXPECT_EQ(r.status, c.status) << r.err;
-        EXPECT_NE(r.out.find(std::string(c.out) + "\n"), std::string::npos) << r.out;
+        // Results on stdout, failures on stderr.
+        const std::string& said = c.status == kExitOk ? r.out : r.err;
+        EXPECT_NE(said.find(std::string(c.out)), std::string::npos) << said;
         if (c.status != kExitOk) continue;
         const std::string content = testmail::ReadFileBytes(prefix + ".content");
         const std::string head = "Content-Transfer-Encoding: base64\r\n\r\n";

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -92,6 +93,7 @@ TEST(Aiosmtpd, ReceivesThePhoneMailAndAMailProgramReadsIt) {
     request.port = port;
     request.attachmentPath = dir.Write("phone.png", picture);
     request.clock = [] { return kFixedTime; };
+    request.messageId = "<1.2@example.com>";
 
     MailSendResult result = SendPhoneMail(request, {10000, {}});
     EXPECT_TRUE(result.accepted);
@@ -135,4 +137,72 @@ TEST(Aiosmtpd, ReceivesThePhoneMailAndAMailProgramReadsIt) {
     EXPECT_EQ(body.size(), expected.size());
     EXPECT_EQ(differs, body.size()) << "first difference at byte " << differs;
     EXPECT_EQ(ReadFileBytes(out + ".picture"), picture);
+}
+
+namespace {
+// Runs read_mail.py on a stored message; the outputs are next to `out`.
+bool ReadAsAMailProgram(const std::string& message, const std::string& out) {
+    const std::string command = std::string("timeout 60 /usr/bin/python3 ") + QMARU_MAIL_TEST_DIR +
+                                "/read_mail.py " + message + " " + out;
+    return std::system(command.c_str()) == 0;
+}
+} // namespace
+
+TEST(Aiosmtpd, TextThatShiftJisCannotCarryArrivesInUtf8) {
+    UseUtc();
+    ScratchDir dir;
+    const unsigned port = UnusedLoopbackPort();
+    const std::string prefix = (dir.path / "received").string();
+    AiosmtpdServer server(port, prefix);
+    ASSERT_TRUE(server.WaitUntilReady(port)) << "is python3-aiosmtpd installed?";
+
+    PhoneMailRequest request;
+    request.to = "① 太郎 <taro@example.com>;髙橋 <hana@example.com>;ｶﾀｶﾅ <kana@example.com>";
+    request.from = "山田 太郎 <me@example.com>";
+    request.body = "丸数字①、髙、～と😀\nふつうの行";
+    request.smtpServer = "127.0.0.1";
+    request.port = port;
+    request.attachmentPath = dir.Write("phone.png", "png");
+    const MailSendResult result = SendPhoneMail(request, {10000, {}});
+    ASSERT_TRUE(result.accepted) << result.text;
+
+    const std::string content = ReadFileBytes(prefix + ".content");
+    EXPECT_NE(content.find("Content-Type: text/plain; charset=UTF-8\r\n"), std::string::npos);
+    const std::string envelope = ReadFileBytes(prefix + ".envelope");
+    EXPECT_EQ(envelope.substr(envelope.find('\n') + 1),
+              "me@example.com\ntaro@example.com\nhana@example.com\nkana@example.com\n");
+    const std::string out = (dir.path / "read").string();
+    ASSERT_TRUE(ReadAsAMailProgram(prefix + ".content", out));
+    EXPECT_EQ(ReadFileBytes(out + ".defects"), "");
+    // Half-width katakana have always gone as their full-width forms in names.
+    EXPECT_EQ(ReadFileBytes(out + ".to"),
+              "① 太郎\ttaro@example.com\n髙橋\thana@example.com\nカタカナ\tkana@example.com\n");
+    EXPECT_EQ(ReadFileBytes(out + ".from"), "山田 太郎\tme@example.com\n");
+    EXPECT_EQ(ReadFileBytes(out + ".body"), "丸数字①、髙、～と😀\r\nふつうの行");
+}
+
+TEST(Aiosmtpd, ARefusedRecipientStopsTheMailForEveryone) {
+    ScratchDir dir;
+    const unsigned port = UnusedLoopbackPort();
+    const std::string prefix = (dir.path / "received").string();
+    setenv("QMARU_SMTP_REFUSE", "gone@example.com", 1);
+    AiosmtpdServer server(port, prefix);
+    unsetenv("QMARU_SMTP_REFUSE");
+    ASSERT_TRUE(server.WaitUntilReady(port)) << "is python3-aiosmtpd installed?";
+
+    PhoneMailRequest request;
+    request.to = "taro@example.com;gone@example.com";
+    request.from = "me@example.com";
+    request.body = "hi";
+    request.smtpServer = "127.0.0.1";
+    request.port = port;
+    request.attachmentPath = dir.Write("phone.png", "png");
+    const MailSendResult result = SendPhoneMail(request, {10000, {}});
+    EXPECT_FALSE(result.accepted);
+    EXPECT_EQ(result.text,
+              "宛先 <gone@example.com> をメールサーバーが受け付けませんでした。"
+              "メールは誰にも送信していません。\nサーバーの応答（<gone@example.com>）: "
+              "550 5.1.1 <gone@example.com>: Recipient address rejected: User "
+              "unknown");
+    EXPECT_FALSE(std::filesystem::exists(prefix + ".content"));
 }

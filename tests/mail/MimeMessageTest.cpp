@@ -38,6 +38,7 @@ TEST_F(MimeMessageTest, PhoneMailIsByteForByteTheLaidOutMessage) {
     request.body = "  こんにちは\nsecond line\n"; // trimmed, CRLF, Shift_JIS
     request.attachmentPath = dir.Write("photo.JPG", BytesFrom(0, 55));
     request.clock = [] { return kFixedTime; };
+    request.messageId = "<1000000000.0123456789abcdef@example.com>";
 
     std::string expected =
         "From: me@example.com\r\n"
@@ -45,6 +46,7 @@ TEST_F(MimeMessageTest, PhoneMailIsByteForByteTheLaidOutMessage) {
         "<h@example.com>\r\n"
         "Cc: \r\n"
         "Date: Sun, 09 Sep 2001 10:46:40 +0900\r\n"
+        "Message-ID: <1000000000.0123456789abcdef@example.com>\r\n"
         "Subject: =?iso-2022-jp?B?GyRCOkxCWCNRNF0hITJoQXxFOklVJWEhPCVrGyhC?=\r\n"
         "X-Mailer: QMARU 0.82B\r\n"
         "MIME-Version: 1.0\r\n"
@@ -486,6 +488,45 @@ TEST(MailText, ShiftJisAndLineEnds) {
               "??A"); // broken UTF-8 keeps what follows
     EXPECT_EQ(ToMailCharset(""), "");
     EXPECT_EQ(ToCrlfLineEnds("a\nb\rc\r\nd\n\n"), "a\r\nb\r\nc\r\nd\r\n\r\n");
+}
+
+TEST(MailText, OnlyWhatAStrictShiftJisReaderGetsBackStaysShiftJis) {
+    const struct {
+        const char* text;
+        bool fits;
+    } cases[] = {
+        {"こんにちは、漢字とｶﾀｶﾅ", true},
+        {"plain ASCII with ~ and \\", true},
+        {"〜", true},             // WAVE DASH, JIS X 0208's own
+        {"①", false},             // NEC's row 13
+        {"髙", false},            // IBM's extension
+        {"～", false},            // FULLWIDTH TILDE: Windows maps it onto 〜
+        {"¥", false},             // its byte is the backslash
+        {"😀", false},             // nowhere in Shift_JIS
+        {"bad \xff byte", false}, // not UTF-8
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitsShiftJis(c.text), c.fits) << c.text;
+
+    // UTF-8 encoded words stay within 75 characters and split between characters.
+    std::string name;
+    for (int i = 0; i < 30; ++i)
+        name += "😀①";
+    const std::string words = ToUtf8EncodedWords(name);
+    std::string decoded;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = words.find(' ', start);
+        const std::string word = words.substr(start, end == std::string::npos ? end : end - start);
+        EXPECT_LE(word.size(), 75u) << word;
+        ASSERT_EQ(word.rfind("=?UTF-8?B?", 0), 0u) << word;
+        const std::string piece = DecodeBase64(word.substr(10, word.size() - 12));
+        EXPECT_EQ(ValidUtf8(piece), piece) << word;
+        decoded += piece;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    EXPECT_EQ(decoded, name);
 }
 
 TEST(MailText, DateIsEnglishWhateverTheProcessLocale) {

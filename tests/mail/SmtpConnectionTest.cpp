@@ -124,22 +124,138 @@ TEST_F(SmtpClientTest, RefusedGreetingAndHelo) {
     }
 }
 
-TEST_F(SmtpClientTest, RefusedFirstRecipientStillDeliversToTheSecond) {
-    ScriptedSmtpServer server({Say("220 hi\r\n"), Hear(), Say("250 hello\r\n"), Hear(),
-                               Say("250 ok\r\n"), Hear(), Say("550 no such user\r\n"), Hear(),
-                               Say("250 ok\r\n"), Hear(), Say("354 go\r\n"), HearData(),
-                               Say("250 queued\r\n"), Hear(), Say("221 bye\r\n")});
-    Open(server);
-    CMimeMessage message;
-    Fill(message, "gone@y;b@y");
-    ASSERT_TRUE(smtp->Connect());
-    EXPECT_TRUE(smtp->SendMessage(message));
-    EXPECT_EQ(smtp->GetLastErrorText(), "550:SMTP server error");
-    EXPECT_TRUE(smtp->Disconnect());
-    server.Finish();
-    ASSERT_EQ(server.heard.size(), 6u);
-    EXPECT_EQ(server.heard[2], "RCPT TO: <gone@y>");
-    EXPECT_EQ(server.heard[3], "RCPT TO: <b@y>");
+namespace {
+PhoneMailRequest RequestFor(const ScriptedSmtpServer& server, const ScratchDir& dir,
+                            const std::string& to = "taro@example.com",
+                            const std::string& from = "me@example.com") {
+    PhoneMailRequest request;
+    request.to = to;
+    request.from = from;
+    request.body = "hi";
+    request.smtpServer = "127.0.0.1";
+    request.port = server.Port();
+    request.attachmentPath = dir.Write("a.png", "x");
+    return request;
+}
+
+bool HasAll(const std::string& text, const std::vector<std::string>& pieces) {
+    for (const std::string& piece : pieces)
+        if (text.find(piece) == std::string::npos) return false;
+    return true;
+}
+} // namespace
+
+TEST_F(SmtpClientTest, EveryRefusalFailsInTheServersWordsAndSendsNothing) {
+    const std::vector<ServerStep> hello = {Say("220 hi\r\n"), Hear(), Say("250 hello\r\n"), Hear()};
+    struct Case {
+        const char* name;
+        std::vector<ServerStep> after; // from the reply to MAIL on
+        std::vector<std::string> heard;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {"a refused recipient among two",
+         {Say("250 ok\r\n"), Hear(),
+          Say("550 5.1.1 <gone@example.com>: Recipient address rejected: User unknown\r\n"), Hear(),
+          Say("250 ok\r\n"), Hear(), Say("250 reset\r\n"), Hear(), Say("221 bye\r\n")},
+         {"MAIL From: <me@example.com>", "RCPT TO: <gone@example.com>",
+          "RCPT TO: <taro@example.com>", "RSET", "QUIT"},
+         {"宛先 <gone@example.com> をメールサーバーが受け付けませんでした。メールは誰にも送信して"
+          "いません。\nサーバーの応答（<gone@example.com>）: 550 5.1.1 <gone@example.com>: "
+          "Recipient address rejected: User unknown"}},
+        {"a refused sender",
+         {Say("553 5.7.1 <me@example.com>: Sender address rejected: not owned by user\r\n"), Hear(),
+          Say("221 bye\r\n")},
+         {"MAIL From: <me@example.com>", "QUIT"},
+         {"送信者 <me@example.com> をメールサーバーが受け付けませんでした。",
+          "\nサーバーの応答: 553 5.7.1 <me@example.com>: Sender address rejected: not owned by "
+          "user\n",
+          "このサーバーで使えるもの"}},
+        {"530 asks for STARTTLS",
+         {Say("530 5.7.0 Must issue a STARTTLS command first\r\n"), Hear(), Say("221 bye\r\n")},
+         {"MAIL From: <me@example.com>", "QUIT"},
+         {"\nサーバーの応答: 530 5.7.0 Must issue a STARTTLS command first\n",
+          "暗号化を STARTTLS にしてください"}},
+        {"552 after the message",
+         {Say("250 ok\r\n"), Hear(), Say("250 ok\r\n"), Hear(), Say("250 ok\r\n"), Hear(),
+          Say("354 go\r\n"), HearData(), Say("552 5.3.4 Message size exceeds fixed limit\r\n"),
+          Hear(), Say("221 bye\r\n")},
+         {"MAIL From: <me@example.com>", "RCPT TO: <gone@example.com>",
+          "RCPT TO: <taro@example.com>", "DATA", "QUIT"},
+         {"メールサーバーがメールを受け付けませんでした。\nサーバーの応答: 552 5.3.4 Message size "
+          "exceeds fixed limit\n画像がこのサーバーで送れる大きさを超えています。"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        ScriptedSmtpServer server(Then(hello, c.after));
+        MailSendResult result = SendPhoneMail(
+            RequestFor(server, dir, "gone@example.com;taro@example.com"), {kShortTimeoutMs, {}});
+        server.Finish();
+        EXPECT_FALSE(result.accepted);
+        EXPECT_TRUE(HasAll(result.text, c.pieces)) << result.text;
+        ASSERT_FALSE(server.heard.empty());
+        EXPECT_EQ(std::vector<std::string>(server.heard.begin() + 1, server.heard.end()), c.heard);
+        if (c.heard.size() < 4 || c.heard[3] != "DATA") {
+            EXPECT_EQ(server.data, "");
+        }
+    }
+}
+
+TEST_F(SmtpClientTest, EveryMailHasItsOwnMessageIdAndTheSendersName) {
+    ScratchDir dir;
+    std::vector<std::string> ids;
+    for (int i = 0; i < 2; ++i) {
+        ScriptedSmtpServer server(Dialogue("220 hi\r\n", 0));
+        const MailSendResult result = SendPhoneMail(
+            RequestFor(server, dir, "taro@example.com", " 山田 太郎 <me@example.com> "),
+            {kShortTimeoutMs, {}});
+        server.Finish();
+        EXPECT_TRUE(result.accepted) << result.text;
+        ASSERT_GE(server.heard.size(), 2u);
+        // The envelope takes the address only; From shows the name.
+        EXPECT_EQ(server.heard[1], "MAIL From: <me@example.com>");
+        EXPECT_EQ(server.data.find("From: =?iso-2022-jp?B?GyRCOzNFRBsoQiAbJEJCQE86GyhC?= "
+                                   "<me@example.com>\r\n"),
+                  0u)
+            << server.data;
+        const size_t at = server.data.find("\r\nMessage-ID: <");
+        ASSERT_NE(at, std::string::npos) << server.data;
+        const std::string id =
+            server.data.substr(at + 14, server.data.find("\r\n", at + 2) - at - 14);
+        EXPECT_EQ(id.substr(id.size() - 13), "@example.com>") << id;
+        ids.push_back(id);
+    }
+    EXPECT_NE(ids[0], ids[1]);
+}
+
+TEST_F(SmtpClientTest, BadAddressesAreRefusedBeforeConnecting) {
+    struct Case {
+        const char* to;
+        const char* from;
+        const char* problem;
+    } cases[] = {
+        {"taro @example.com", "me@example.com", "「taro @example.com」に空白か制御文字があります"},
+        {"太郎@example.com", "me@example.com", "宛先のメールアドレス「太郎@example.com」には半角"},
+        {"a@b@example.com", "me@example.com", "「a@b@example.com」には「@」がちょうど一つ必要"},
+        {"ok@example.com;taro", "me@example.com", "「taro」には「@」がちょうど一つ必要"},
+        {"Taro <taro@example.com", "me@example.com", "宛先「Taro <taro@example.com」の「<」"},
+        {"taro@example.com", "名前 <me@example.com", "送信者「名前 <me@example.com」の「<」"},
+        {"taro@example.com", "me@", "送信者のメールアドレス「me@」の「@」の前か後ろが空です"},
+        {"taro@example.com\r\nRCPT TO: <evil@z>", "me@example.com", "メールアドレスに改行"},
+        {"taro@example.com", "me@example.com\n", "メールアドレスに改行"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        ScratchDir dir;
+        ScriptedSmtpServer server({Say("220 hi\r\n")});
+        const MailSendResult result =
+            SendPhoneMail(RequestFor(server, dir, c.to, c.from), {kShortTimeoutMs, {}});
+        server.Stop();
+        server.Finish();
+        EXPECT_FALSE(result.accepted);
+        EXPECT_NE(result.text.find(c.problem), std::string::npos) << result.text;
+        EXPECT_EQ(server.accepted, 0);
+    }
 }
 
 TEST_F(SmtpClientTest, QuitAnsweredWithTheWrongCodeStillDisconnects) {
@@ -365,23 +481,20 @@ TEST_F(SmtpClientTest, NothingIsSentForMissingRecipientsOrLineBreaks) {
 
 TEST_F(SmtpClientTest, SendFlowRefusesLineBreaksBeforeConnecting) {
     struct Case {
-        PhoneMailRequest request;
+        std::string server, attachment;
         const char* error;
     } cases[] = {
-        {{"b@y\r\nRCPT TO: <evil@z>", "a@x", "hi", "127.0.0.1", 0, "", {}, SmtpSecurity::kNone, {}},
-         "Line break in a mail address"},
-        {{"b@y", "a@x\n", "hi", "127.0.0.1", 0, "", {}, SmtpSecurity::kNone, {}},
-         "Line break in a mail address"},
-        {{"b@y", "a@x", "hi", "127.0.0.1\r\nHELO x", 0, "", {}, SmtpSecurity::kNone, {}},
-         "Line break in the server name"},
-        {{"b@y", "a@x", "hi", "127.0.0.1", 0, "/tmp/a\r\nX: y.png", {}, SmtpSecurity::kNone, {}},
-         "Line break in the attachment name"},
+        {"127.0.0.1\r\nHELO x", "a.png", "SMTPサーバー名に改行があります。"},
+        {"127.0.0.1", "a\r\nX: y.png", "送信画像ファイルの名前に改行があります。"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.error);
+        ScratchDir dir;
         ScriptedSmtpServer server({Say("220 hi\r\n")});
-        c.request.port = server.Port();
-        MailSendResult result = SendPhoneMail(c.request, {kShortTimeoutMs, {}});
+        PhoneMailRequest request = RequestFor(server, dir);
+        request.smtpServer = c.server;
+        request.attachmentPath = (dir.path / c.attachment).string();
+        MailSendResult result = SendPhoneMail(request, {kShortTimeoutMs, {}});
         EXPECT_FALSE(result.accepted);
         EXPECT_EQ(result.text, c.error);
         server.Stop();
@@ -412,16 +525,25 @@ TEST_F(SmtpClientTest, NotConnectedAndRefusedConnection) {
     EXPECT_EQ(smtp.GetLastErrorText(), "Unable to connect to server");
 
     ScratchDir dir;
-    PhoneMailRequest request{"b@y",
-                             "a@x",
-                             "hi",
-                             "127.0.0.1",
-                             ntohs(addr.sin_port),
-                             dir.Write("a.png", "x"),
-                             {},
-                             SmtpSecurity::kNone,
-                             {}};
+    PhoneMailRequest request;
+    request.to = "b@example.com";
+    request.from = "a@example.com";
+    request.body = "hi";
+    request.smtpServer = "127.0.0.1";
+    request.port = ntohs(addr.sin_port);
+    request.attachmentPath = dir.Write("a.png", "x");
     MailSendResult result = SendPhoneMail(request, {kShortTimeoutMs, {}});
     EXPECT_FALSE(result.accepted);
-    EXPECT_EQ(result.text, "Unable to connect to server");
+    EXPECT_EQ(result.text, "メールサーバー 127.0.0.1（ポート " + std::to_string(request.port) +
+                               "）に接続できませんでした: 接続を拒否されました（Connection "
+                               "refused）");
+
+    // Plain SMTP to a port that wants TLS first: both sides wait, and the
+    // message says which security the port may want.
+    ScriptedSmtpServer silent({Silence(3000)});
+    request.port = silent.Port();
+    result = SendPhoneMail(request, {kShortTimeoutMs, {}});
+    EXPECT_TRUE(HasAll(result.text,
+                       {"が時間内に応答しませんでした。", "暗号化を SSL/TLS にしてみてください"}))
+        << result.text;
 }

@@ -3,6 +3,7 @@
 #include "ScriptedSmtpServer.h"
 #include "TestMail.h"
 #include "TlsTestServer.h"
+#include "mail/MailText.h"
 #include "mail/PhoneMail.h"
 #include "mail/SmtpConnection.h"
 
@@ -35,6 +36,7 @@ class TlsSmtpTest : public ::testing::Test {
         request.clock = [] { return kFixedTime; };
         request.security = security;
         request.login = {"me", password};
+        request.messageId = "<1.2@example.com>";
         return request;
     }
 
@@ -83,6 +85,43 @@ TEST_F(TlsSmtpTest, MailArrivesThroughEitherKindOfTlsWithALogin) {
     }
 }
 
+TEST_F(TlsSmtpTest, EightBitTextOnlyWhereTheServerTakesIt) {
+    TrustOnly trust(certs->caFile);
+    for (const bool offered : {true, false}) {
+        SCOPED_TRACE(offered ? "8BITMIME offered" : "8BITMIME hidden");
+        const unsigned port = UnusedLoopbackPort();
+        const std::string prefix = (dir.path / (offered ? "eight" : "seven")).string();
+        if (!offered) setenv("QMARU_SMTP_NO_8BITMIME", "1", 1);
+        TlsSmtpServer server("starttls", port, certs->serverCert, certs->serverKey, "me", "secret",
+                             prefix);
+        unsetenv("QMARU_SMTP_NO_8BITMIME");
+        ASSERT_TRUE(server.WaitUntilReady());
+        PhoneMailRequest request = Request(port, SmtpSecurity::kStartTls, "secret");
+        request.body = "こんにちは\n二行目";
+        const MailSendResult result = SendPhoneMail(request, {10000, {}});
+        ASSERT_TRUE(result.accepted) << result.text;
+
+        const std::string content = ReadFileBytes(prefix + ".content");
+        EXPECT_EQ(ReadFileBytes(prefix + ".options"), offered ? "BODY=8BITMIME" : "");
+        EXPECT_EQ(HasEightBitByte(content), offered);
+        EXPECT_EQ(
+            content.find("Content-Transfer-Encoding: base64\r\n\r\ngrGC8YLJgr+CzQ0Kk/GNc5ba") !=
+                std::string::npos,
+            !offered);
+        // EHLO named this machine fully, or by its address.
+        const std::string ehlo = ReadFileBytes(prefix + ".envelope");
+        const std::string name = ehlo.substr(0, ehlo.find('\n'));
+        EXPECT_TRUE(name.find('.') != std::string::npos || name.rfind('[', 0) == 0) << name;
+
+        const std::string out = prefix + "-read";
+        const std::string command = std::string("timeout 60 /usr/bin/python3 ") +
+                                    QMARU_MAIL_TEST_DIR + "/read_mail.py " + prefix + ".content " +
+                                    out;
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(ReadFileBytes(out + ".body"), "こんにちは\r\n二行目");
+    }
+}
+
 TEST_F(TlsSmtpTest, RefusedLoginAndRefusedCertificatesEndTheSend) {
     struct Case {
         const char* name;
@@ -95,7 +134,9 @@ TEST_F(TlsSmtpTest, RefusedLoginAndRefusedCertificatesEndTheSend) {
         bool triedLogin;
     } cases[] = {
         {"wrong password", "starttls", SmtpSecurity::kStartTls, certs->caFile, false, "guess",
-         "535 5.7.8 Authentication credentials invalid", true},
+         "ログインできませんでした。\nサーバーの応答: 535 5.7.8 Authentication credentials "
+         "invalid\nユーザー名かパスワードが違います。",
+         true},
         {"unknown CA, TLS", "tls", SmtpSecurity::kTls, certs->otherCaFile, false, "secret",
          "Certificate not trusted: unable to get local issuer certificate", false},
         {"unknown CA, STARTTLS", "starttls", SmtpSecurity::kStartTls, certs->otherCaFile, false,
@@ -115,7 +156,7 @@ TEST_F(TlsSmtpTest, RefusedLoginAndRefusedCertificatesEndTheSend) {
         ASSERT_TRUE(server.WaitUntilReady());
         MailSendResult result = SendPhoneMail(Request(port, c.security, c.password), {10000, {}});
         EXPECT_FALSE(result.accepted);
-        EXPECT_EQ(result.text, c.error);
+        EXPECT_NE(result.text.find(c.error), std::string::npos) << result.text;
         EXPECT_EQ(std::filesystem::exists(prefix + ".auth"), c.triedLogin);
         EXPECT_FALSE(std::filesystem::exists(prefix + ".content"));
     }
@@ -128,7 +169,8 @@ TEST_F(TlsSmtpTest, ThePasswordIsNeverSentInTheClear) {
     PhoneMailRequest request = Request(stripped.Port(), SmtpSecurity::kStartTls, "secret");
     MailSendResult result = SendPhoneMail(request, {2000, {}});
     stripped.Finish();
-    EXPECT_EQ(result.text, "SMTP server does not offer STARTTLS");
+    EXPECT_EQ(result.text.rfind("メールサーバーが STARTTLS に対応していません。", 0), 0u)
+        << result.text;
     ASSERT_EQ(stripped.heard.size(), 1u);
     EXPECT_EQ(stripped.heard[0].rfind("EHLO ", 0), 0u);
     EXPECT_EQ(stripped.afterScript, "");
@@ -138,7 +180,8 @@ TEST_F(TlsSmtpTest, ThePasswordIsNeverSentInTheClear) {
     result = SendPhoneMail(Request(plain.Port(), SmtpSecurity::kNone, "secret"), {2000, {}});
     plain.Stop();
     plain.Finish();
-    EXPECT_EQ(result.text, "Login refused: the password is only sent over STARTTLS or TLS");
+    EXPECT_EQ(result.text.rfind("パスワードは暗号化した接続でしか送りません。", 0), 0u)
+        << result.text;
     EXPECT_EQ(plain.accepted, 0);
 }
 
@@ -150,7 +193,8 @@ TEST_F(TlsSmtpTest, SecurityWithoutLoginAndTheRefusedStartTls) {
     request.login = {};
     MailSendResult result = SendPhoneMail(request, {2000, {}});
     refusing.Finish();
-    EXPECT_EQ(result.text, "454 4.7.0 TLS not available");
+    EXPECT_EQ(result.text, "メールサーバーが STARTTLS を受け付けませんでした。\n"
+                           "サーバーの応答: 454 4.7.0 TLS not available");
     ASSERT_EQ(refusing.heard.size(), 2u);
     EXPECT_EQ(refusing.heard[1], "STARTTLS");
 }
@@ -161,6 +205,7 @@ TEST_F(TlsSmtpTest, AStalledHandshakeTimesOutWhilePumping) {
     PhoneMailRequest request = Request(silent.Port(), SmtpSecurity::kTls, "secret");
     int pumped = 0;
     MailSendResult result = SendPhoneMail(request, {1000, [&] { ++pumped; }});
-    EXPECT_EQ(result.text, "SMTP server did not answer in time");
+    EXPECT_NE(result.text.find("（SMTP server did not answer in time）"), std::string::npos)
+        << result.text;
     EXPECT_GE(pumped, 10); // one second in slices of at most 50 ms
 }

@@ -1,6 +1,6 @@
 """Reads a stored mail the way a mail program does and writes what its reader
 would see, one file each next to OUT: OUT.to (display name TAB address per
-recipient), OUT.date (ISO form of the parsed Date), OUT.body (the text part,
+recipient), OUT.from (the same for the sender), OUT.date (ISO form of the parsed Date), OUT.body (the text part,
 UTF-8), OUT.picture (the attachment's bytes), OUT.defects (the parser's
 complaints, one per line).
 
@@ -15,6 +15,9 @@ def main(path, out):
         msg = message_from_bytes(f.read(), policy=policy.default)
     with open(out + ".to", "w", encoding="utf-8") as f:
         for address in msg["To"].addresses:
+            f.write(address.display_name + "\t" + address.addr_spec + "\n")
+    with open(out + ".from", "w", encoding="utf-8") as f:
+        for address in msg["From"].addresses:
             f.write(address.display_name + "\t" + address.addr_spec + "\n")
     with open(out + ".date", "w", encoding="utf-8") as f:
         f.write(msg["Date"].datetime.isoformat())

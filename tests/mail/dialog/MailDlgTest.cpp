@@ -40,14 +40,15 @@ template <class W> W* Control(CMailDlg& dlg, const char* id) {
 
 // Clicks 送信 and reads the message box that follows, then presses its OK.
 // Returns "" when no box came.
-QString SendAndReadMessage(CMailDlg& dlg) {
+QString SendAndReadMessage(CMailDlg& dlg, QMessageBox::Icon* icon = nullptr) {
     QString text;
     ModalScript script;
-    script.Then([&text](QWidget* top) {
+    script.Then([&text, icon](QWidget* top) {
         auto* box = qobject_cast<QMessageBox*>(top);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->windowTitle(), QStringLiteral("彩替 Ｑ丸"));
         text = box->text();
+        if (icon) *icon = box->icon();
         box->button(QMessageBox::Ok)->click();
     });
     script.Start();
@@ -219,18 +220,33 @@ TEST_F(MailDlgTest, SendIsDisabledMeanwhileAndSavesTheValues) {
     EXPECT_EQ(Email("TO"), QStringLiteral("taro@example.com"));
 }
 
-TEST_F(MailDlgTest, FailedSendShowsTheClientTextSavesAndCloses) {
+TEST_F(MailDlgTest, FailedSendWarnsInJapaneseAndKeepsEverythingTyped) {
     const std::string chosen = m_dir.Write("a.bmp", "BM");
     CMailDlg dlg;
     dlg.m_nSmtpPort = UnusedLoopbackPort();
     dlg.m_nSmtpTimeoutMs = 2000;
+    dlg.m_strSmtpPassword = "typed this run";
     dlg.show();
     Control<QLineEdit>(dlg, "1013")->setText("taro@example.com");
     Control<QLineEdit>(dlg, "1018")->setText("127.0.0.1");
-    Control<QLineEdit>(dlg, "1019")->setText("me@example.com");
+    Control<QLineEdit>(dlg, "1019")->setText("名前 <me@example.com>");
     Control<QLineEdit>(dlg, "1016")->setText(QString::fromStdString(chosen));
-    EXPECT_EQ(SendAndReadMessage(dlg), QStringLiteral("Unable to connect to server"));
-    EXPECT_FALSE(dlg.isVisible());
+    Control<QPlainTextEdit>(dlg, "1015")->setPlainText("①の本文");
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    EXPECT_EQ(SendAndReadMessage(dlg, &icon),
+              QStringLiteral("メールサーバー 127.0.0.1（ポート %1）に接続できませんでした: "
+                             "接続を拒否されました（Connection refused）")
+                  .arg(dlg.m_nSmtpPort));
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    // Still open, every field as typed, ready for another try.
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(dlg.isEnabled());
+    EXPECT_EQ(Control<QLineEdit>(dlg, "1013")->text(), QStringLiteral("taro@example.com"));
+    EXPECT_EQ(Control<QLineEdit>(dlg, "1019")->text(), QStringLiteral("名前 <me@example.com>"));
+    EXPECT_EQ(Control<QLineEdit>(dlg, "1016")->text().toStdString(), chosen);
+    EXPECT_EQ(Control<QPlainTextEdit>(dlg, "1015")->toPlainText(), QStringLiteral("①の本文"));
+    EXPECT_EQ(dlg.m_strSmtpPassword, "typed this run");
     EXPECT_EQ(Email("IMGFILE").toStdString(), chosen);
-    EXPECT_EQ(Email("BODY"), QStringLiteral("本文を入力してください"));
+    EXPECT_EQ(Email("BODY"), QStringLiteral("①の本文"));
+    dlg.reject();
 }

@@ -129,6 +129,45 @@ TEST_F(SmtpSettingsTest, SettingsGoToTheEmailSectionAndThePasswordToTheStore) {
     EXPECT_EQ(SettingsFileBytes().find("pa55word"), std::string::npos);
 }
 
+TEST_F(SmtpSettingsTest, AUserWithoutEncryptionIsRefusedAtOk) {
+    CMailDlg dlg;
+    dlg.SetPasswordStore(std::make_shared<MemoryPasswordStore>());
+    dlg.show();
+    QString warning;
+    bool stillOpen = false;
+    ModalScript script;
+    script
+        .Then([](QWidget* top) {
+            auto* settings = qobject_cast<CSmtpSettingsDlg*>(top);
+            ASSERT_NE(settings, nullptr);
+            Child<QComboBox>(settings, "security")->setCurrentIndex(0); // なし
+            Child<QLineEdit>(settings, "user")->setText("me");
+            settings->accept();
+        })
+        .Then([&warning](QWidget* top) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->icon(), QMessageBox::Warning);
+            warning = box->text();
+            box->button(QMessageBox::Ok)->click();
+        })
+        .Then([&stillOpen](QWidget* top) {
+            auto* settings = qobject_cast<CSmtpSettingsDlg*>(top);
+            ASSERT_NE(settings, nullptr);
+            stillOpen = settings->isVisible();
+            Child<QComboBox>(settings, "security")->setCurrentIndex(1);
+            settings->accept();
+        });
+    script.Start();
+    QTest::mouseClick(Child<QPushButton>(&dlg, "SmtpSettings"), Qt::LeftButton);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(warning.contains(QStringLiteral("暗号化を STARTTLS か SSL/TLS にしてください")))
+        << warning.toStdString();
+    EXPECT_EQ(dlg.m_smtpSecurity, SmtpSecurity::kStartTls);
+    EXPECT_EQ(dlg.m_strSmtpUser, "me");
+}
+
 TEST_F(SmtpSettingsTest, SendsThroughStartTlsAskingForThePasswordAtSend) {
     TestCertificates certs;
     ASSERT_TRUE(certs.ok);

@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Fails when a file under src/ includes a header from a folder that stands
 above its own in the layer list (docs/architecture.md). A folder may include
-from itself and from any folder listed before it."""
+from itself and from any folder listed before it.
+
+Also fails when the main window's parts reach each other behind the frame's
+back: through a global pointer to a window (`g_pSourceView`, ...) or by the
+source view and the output panel including each other."""
 import pathlib
 import re
 import sys
@@ -9,6 +13,9 @@ import sys
 LAYERS = ["platform", "image", "phone", "plugins", "ui", "mail", "cli", "capture",
           "app/dialogs", "app"]
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+WINDOW_GLOBAL = re.compile(r'\bg_p(SourceView|OutputPanel|ScreenCapture)\b')
+# Parts of the main window that only the frame connects.
+NO_TIES = {"app/SourceView": "app/OutputPanel.h", "app/OutputPanel": "app/SourceView.h"}
 
 
 def layer(folder):
@@ -32,7 +39,14 @@ def main():
         if own is None:
             faults.append(f"src/{rel}: its folder is not in the layer list")
             continue
-        for inc in INCLUDE.findall(f.read_text(encoding="utf-8")):
+        text = f.read_text(encoding="utf-8")
+        stem = rel.with_suffix("").as_posix()
+        if stem.startswith("app") and WINDOW_GLOBAL.search(text):
+            faults.append(f"src/{rel} reaches a window through a global pointer; "
+                          "the main frame connects its parts")
+        if stem in NO_TIES and NO_TIES[stem] in INCLUDE.findall(text):
+            faults.append(f"src/{rel} includes {NO_TIES[stem]}; the main frame connects them")
+        for inc in INCLUDE.findall(text):
             if "/" not in inc or not (src / inc).exists():
                 continue  # beside the file, or a library's header
             other = layer(pathlib.PurePosixPath(inc).parent.as_posix())

@@ -1,20 +1,15 @@
 #include "app/SourceView.h"
 
 #include "app/DrawDib.h"
-#include "app/OutputPanel.h"
 #include "app/PluginGlue.h"
 #include "image/FitRectToAspect.h"
 #include "image/ReadPicture.h"
-#include "phone/PhoneConversion.h"
-#include "phone/ReduceStage.h"
 #include "ui/CommandIds.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-
-CSourceView* g_pSourceView = nullptr;
 
 namespace {
 QRect ToQRect(const RECT& r) {
@@ -34,7 +29,6 @@ QRegion Outline(const RECT& r) {
 } // namespace
 
 CSourceView::CSourceView(QWidget* parent) : QWidget(parent) {
-    g_pSourceView = this;
     setObjectName(QStringLiteral("59648"));
     setAttribute(Qt::WA_OpaquePaintEvent); // the paint covers every pixel itself
     setCursor(Qt::ArrowCursor);
@@ -44,23 +38,17 @@ CSourceView::CSourceView(QWidget* parent) : QWidget(parent) {
 }
 
 CSourceView::~CSourceView() {
-    FreePhoneImage();
     FreeSource();
-    if (g_pSourceView == this) g_pSourceView = nullptr;
 }
 
 void CSourceView::FreeSource() {
-    FreeDib(m_hSource);
+    if (m_release)
+        m_release(m_hSource);
+    else
+        FreeDib(m_hSource);
     m_hSource = nullptr;
     m_imgDisplay = QImage();
     m_bDisplayStale = true;
-}
-
-void CSourceView::FreePhoneImage() {
-    if (g_pOutputPanel && g_pOutputPanel->PhoneImage() == m_hPhone)
-        g_pOutputPanel->SetPhoneImage(nullptr);
-    FreeDib(m_hPhone);
-    m_hPhone = nullptr;
 }
 
 bool CSourceView::SetPicture(HDIB picture) {
@@ -93,7 +81,7 @@ void CSourceView::AfterNewPicture() {
     ResetSelection();
     m_bDisplayStale = true;
     update();
-    MakePhoneImage();
+    emit rebuildRequested();
 }
 
 void CSourceView::ExchangeSourcePicture(HDIB picture) {
@@ -123,36 +111,20 @@ void CSourceView::LayoutPicture() {
 }
 
 RECT CSourceView::ConstrainSelection(int x0, int y0, int x1, int y1) const {
-    int tw = 0, th = 0;
-    if (g_pOutputPanel) {
-        tw = g_pOutputPanel->Settings().targetWidth;
-        th = g_pOutputPanel->Settings().targetHeight;
-    }
+    const int tw = m_nTargetWidth, th = m_nTargetHeight;
     // Without a target there is no ratio to keep.
     const bool lock = m_bRatioLock && tw > 0 && th > 0;
     return ::ConstrainSelection(m_rcPicture, lock, tw, th, x0, y0, x1, y1);
 }
 
-void CSourceView::MakePhoneImage() {
-    if (!m_hSource || !g_pOutputPanel) return;
+SourceLayout CSourceView::Layout() const {
     SourceLayout layout;
     layout.source = m_hSource;
     layout.pictureRect = m_rcPicture;
     layout.displayScale = m_dScale;
     layout.selection = m_rcSelection;
     layout.ratioLock = m_bRatioLock;
-    // Nothing to build (a strip that would shrink to nothing): the previous
-    // phone image stays rather than vanishing under the user.
-    const OutputSettings& settings = g_pOutputPanel->Settings();
-    DibPtr base(MakeBaseImage(layout, settings));
-    if (!base) return;
-    PhoneImageResult result =
-        ReduceAndEncode(base.get(), settings, g_pOutputPanel->ReduceOptions());
-    if (!result.image) return;
-    const std::string readout = PhoneImageReadout(result); // reads the image: before release
-    FreePhoneImage();
-    m_hPhone = result.image.release();
-    g_pOutputPanel->SetPhoneImage(m_hPhone, result.jpegQuality, readout);
+    return layout;
 }
 
 bool CSourceView::OnCmdMsg(int id) {
@@ -249,6 +221,6 @@ void CSourceView::mouseReleaseEvent(QMouseEvent* e) {
         update(); // the press took the red frame away
         return;
     }
-    MakePhoneImage();
     update();
+    emit rebuildRequested();
 }

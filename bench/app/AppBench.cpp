@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <time.h>
 
 namespace {
 // A 4000 x 3000 picture with some structure, so the colour reduction works
@@ -196,21 +197,37 @@ void BM_OpenJpegToPreview(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenJpegToPreview)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// CPU time the calling thread has used, in nanoseconds.
+qint64 ThreadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+struct Stall {
+    double lateMs = 0; // worst lateness of a tick, wall time
+    double cpuMs = 0;  // worst CPU time the window's thread used between two ticks
+};
+
 // Runs the event loop while `step` and the work it starts go on, with a 5 ms
-// timer ticking; returns the worst lateness of a tick in milliseconds. The
-// step itself runs from the loop, so its own time counts too.
-double WorstLateness(CMainFrame* frame, const std::function<void()>& step) {
+// timer ticking, and measures the worst gap between ticks. The step itself
+// runs from the loop, so its own time counts too. On a loaded machine the
+// wall lateness also holds the time the thread waited for a core; the CPU
+// time between ticks is the window's own work only.
+Stall WorstLateness(CMainFrame* frame, const std::function<void()>& step) {
     constexpr qint64 kInterval = 5'000'000;
     QElapsedTimer clock;
     clock.start();
-    qint64 last = 0, worst = 0;
+    qint64 last = 0, worst = 0, lastCpu = ThreadCpuNs(), worstCpu = 0;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(5);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
+        const qint64 now = clock.nsecsElapsed(), cpu = ThreadCpuNs();
         worst = std::max(worst, now - last - kInterval);
+        worstCpu = std::max(worstCpu, cpu - lastCpu);
         last = now;
+        lastCpu = cpu;
     });
     bool stepDone = false;
     last = clock.nsecsElapsed();
@@ -221,12 +238,13 @@ double WorstLateness(CMainFrame* frame, const std::function<void()>& step) {
     });
     while (!stepDone || frame->IsWorking() || clock.elapsed() < 30)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return double(worst) * 1e-6;
+    return {double(worst) * 1e-6, double(worstCpu) * 1e-6};
 }
 
 // The goal: no stall of the window's thread over 50 ms with every option on
 // and a 4000 x 3000 JPEG, whatever the user does. Steps: 0 open, 1 drag and
-// release, 2 format change, 3 brightness slider release. Counter "worst_ms".
+// release, 2 format change, 3 brightness slider release. Counters "worst_ms"
+// (wall lateness) and "cpu_ms" (the window thread's own work between ticks).
 void BM_WorstStall(benchmark::State& state) {
     const std::string path = BigJpeg();
     Scene scene;
@@ -236,7 +254,11 @@ void BM_WorstStall(benchmark::State& state) {
     CSourceView* view = scene.view;
     CMainFrame* frame = scene.frame.get();
     QComboBox* formats = frame->Panel()->FormatList();
-    double worst = 0;
+    Stall worst;
+    auto keep = [&worst](Stall s) {
+        worst.lateMs = std::max(worst.lateMs, s.lateMs);
+        worst.cpuMs = std::max(worst.cpuMs, s.cpuMs);
+    };
     int n = 0;
     for (auto _ : state) {
         std::function<void()> step;
@@ -270,7 +292,7 @@ void BM_WorstStall(benchmark::State& state) {
             CFilterDlg dlg;
             dlg.m_pView = &access;
             dlg.m_hUnfiltered = view->SourcePicture();
-            worst = std::max(worst, WorstLateness(frame, [&dlg] { dlg.OnSliderReleased(); }));
+            keep(WorstLateness(frame, [&dlg] { dlg.OnSliderReleased(); }));
             // Back to the unfiltered picture, as a cancel does.
             access.setSourcePicture(dlg.m_hUnfiltered);
             if (dlg.m_hFiltered) access.releasePicture(dlg.m_hFiltered);
@@ -280,10 +302,11 @@ void BM_WorstStall(benchmark::State& state) {
             continue;
         }
         }
-        worst = std::max(worst, WorstLateness(frame, step));
+        keep(WorstLateness(frame, step));
         ++n;
     }
-    state.counters["worst_ms"] = worst;
+    state.counters["worst_ms"] = worst.lateMs;
+    state.counters["cpu_ms"] = worst.cpuMs;
     static const char* names[] = {"open", "drag", "format", "slider"};
     state.SetLabel(names[state.range(0)]);
 }

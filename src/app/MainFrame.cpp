@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include "app/CommandTable.h"
+#include "app/DrawDib.h"
 #include "app/MenuPrompts.h"
 #include "app/OutputPanel.h"
 #include "app/PhoneImageBuilder.h"
@@ -113,8 +114,8 @@ CMainFrame::~CMainFrame() {
     // The workers end first: nothing reads the view's picture afterwards, and
     // what they made but nobody took is freed here.
     m_openPool.waitForDone();
-    for (auto& opened : m_opened)
-        FreeDib(opened.second);
+    for (Opened& opened : m_opened)
+        FreeDib(opened.picture);
     m_opened.clear();
     if (m_nOpensRunning > 0) QGuiApplication::restoreOverrideCursor();
     delete m_pBuilder;
@@ -338,34 +339,42 @@ void CMainFrame::OpenPictureInBackground(const std::string& path) {
     const uint64_t generation = ++m_nOpenGeneration;
     if (m_nOpensRunning++ == 0) QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     statusBar()->showMessage(QStringLiteral("読み込み中… ") + QString::fromStdString(path));
-    m_openPool.start([this, path, generation] {
+    const QSize viewSize = m_pView->size();
+    m_openPool.start([this, path, generation, viewSize] {
         HDIB picture = TakeAs24(ReadPictureFile(path.c_str())); // the readers promise 24 bits
+        QImage display;
+        if (picture) {
+            double scale = 1;
+            const RECT r = CSourceView::PictureRectFor(viewSize, DibWidth(picture),
+                                                       DibHeight(picture), &scale);
+            display = MakeDisplayImage(picture, RectWidth(r), RectHeight(r));
+        }
         {
             std::lock_guard<std::mutex> lock(m_openMutex);
-            m_opened.emplace_back(generation, picture);
+            m_opened.push_back({generation, picture, std::move(display)});
         }
         QMetaObject::invokeMethod(this, &CMainFrame::CollectOpened, Qt::QueuedConnection);
     });
 }
 
 void CMainFrame::CollectOpened() {
-    std::vector<std::pair<uint64_t, HDIB>> opened;
+    std::vector<Opened> opened;
     {
         std::lock_guard<std::mutex> lock(m_openMutex);
         opened.swap(m_opened);
     }
     if (opened.empty()) return; // FinishWork took them already
-    for (auto& [generation, picture] : opened) {
+    for (Opened& o : opened) {
         if (--m_nOpensRunning == 0) {
             QGuiApplication::restoreOverrideCursor();
             statusBar()->clearMessage();
         }
-        if (generation != m_nOpenGeneration) {
-            FreeDib(picture); // a newer open replaces this one
+        if (o.generation != m_nOpenGeneration) {
+            FreeDib(o.picture); // a newer open replaces this one
             continue;
         }
-        if (picture)
-            m_pView->SetPicture(picture); // the view takes it over and asks for a rebuild
+        if (o.picture)
+            m_pView->SetPicture(o.picture, o.display); // taken over; it asks for a rebuild
         else
             statusBar()->showMessage(QStringLiteral("開けませんでした"), 5000);
     }

@@ -5,6 +5,7 @@
 
 #include "image/DibPtr.h"
 
+#include <QImage>
 #include <QMainWindow>
 #include <QPointer>
 #include <QThreadPool>
@@ -137,6 +138,11 @@ class CMainFrame : public QMainWindow {
     QThreadPool m_openPool; // one thread: plug-ins are not asked to read twice at once
     uint64_t m_nOpenGeneration = 0;
     int m_nOpensRunning = 0;
-    std::mutex m_openMutex;                          // guards m_opened, shared with the open worker
-    std::vector<std::pair<uint64_t, HDIB>> m_opened; // owned until collected
+    std::mutex m_openMutex; // guards m_opened, shared with the open worker
+    struct Opened {
+        uint64_t generation;
+        HDIB picture; // owned until collected
+        QImage display;
+    };
+    std::vector<Opened> m_opened;
 };

@@ -91,20 +91,35 @@ void CSourceView::ExchangeSourcePicture(HDIB picture) {
     update();
 }
 
+RECT CSourceView::PictureRectFor(QSize viewSize, int pw, int ph, double* scale) {
+    const RECT box{10, 10, viewSize.width() - 10, viewSize.height() - 10};
+    if (pw < RectWidth(box) && ph < RectHeight(box)) {
+        *scale = 1.0;
+        RECT r;
+        r.left = box.left + (RectWidth(box) - pw) / 2;
+        r.top = box.top + (RectHeight(box) - ph) / 2;
+        r.right = r.left + pw;
+        r.bottom = r.top + ph;
+        return r;
+    }
+    return FitRectToAspect(box, pw, ph, scale);
+}
+
+bool CSourceView::SetPicture(HDIB picture, const QImage& display) {
+    if (!SetPicture(picture)) return false;
+    // Made for the size the view had when the open began; a resize since
+    // then leaves it stale, and the paint makes its own.
+    if (display.size() == QSize(RectWidth(m_rcPicture), RectHeight(m_rcPicture))) {
+        m_imgDisplay = display;
+        m_bDisplayStale = false;
+    }
+    return true;
+}
+
 void CSourceView::LayoutPicture() {
     if (!m_hSource) return;
-    const RECT box{10, 10, width() - 10, height() - 10};
-    const int pw = DibWidth(m_hSource), ph = DibHeight(m_hSource);
     const RECT before = m_rcPicture;
-    if (pw < RectWidth(box) && ph < RectHeight(box)) {
-        m_dScale = 1.0;
-        m_rcPicture.left = box.left + (RectWidth(box) - pw) / 2;
-        m_rcPicture.top = box.top + (RectHeight(box) - ph) / 2;
-        m_rcPicture.right = m_rcPicture.left + pw;
-        m_rcPicture.bottom = m_rcPicture.top + ph;
-    } else {
-        m_rcPicture = FitRectToAspect(box, pw, ph, &m_dScale);
-    }
+    m_rcPicture = PictureRectFor(size(), DibWidth(m_hSource), DibHeight(m_hSource), &m_dScale);
     if (RectWidth(before) != RectWidth(m_rcPicture) ||
         RectHeight(before) != RectHeight(m_rcPicture))
         m_bDisplayStale = true;

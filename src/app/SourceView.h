@@ -26,6 +26,13 @@ class CSourceView : public QWidget {
     // selects all of it and asks for a rebuild. True when the view then has a
     // source picture.
     bool SetPicture(HDIB picture);
+    // The same with the display-sized copy made beforehand (MakeDisplayImage
+    // at the size PictureRectFor gives), so that the first paint of a large
+    // picture does not scale it on the window's thread.
+    bool SetPicture(HDIB picture, const QImage& display);
+    // Where a picture of pw x ph goes in a view of `viewSize`: centred 1:1
+    // when it fits inside the 10-pixel margin, else fitted to it.
+    static RECT PictureRectFor(QSize viewSize, int pw, int ph, double* scale);
     // Reads a file into the source picture; on failure the view is left empty
     // and the last phone image stays. True when the view has a picture.
     bool OpenPictureFile(const char* path);

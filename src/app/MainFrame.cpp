@@ -259,8 +259,9 @@ bool CMainFrame::OnCmdMsg(int id) {
     if (!handled) {
         const CommandInfo* c = FindCommand(id);
         // Save, size check, copy and mail take the image the running work is
-        // about to show, never the one it replaces.
-        if (c && c->enable == CommandEnable::PhoneImage) FinishWork();
+        // about to show, never the one it replaces. Nothing else waits.
+        if (id == ID_FILE_SAVE || id == ID_SIZE_CHECK || id == ID_COPY_PHONE || id == ID_MAIL_SEND)
+            FinishWork();
         if (c && c->handler && IsCommandEnabled(id)) {
             (this->*(c->handler))();
             handled = true;

@@ -2,7 +2,11 @@
 """Fails when a file under src/ includes a header from a folder that stands
 above its own in the layer list (docs/architecture.md), or when a file of the
 Qt-free core includes a Qt header. A folder may include from itself and from
-any folder listed before it."""
+any folder listed before it.
+
+Also fails when the main window's parts reach each other behind the frame's
+back: through a global pointer to a window (`g_pSourceView`, ...) or by the
+source view and the output panel including each other."""
 import pathlib
 import re
 import sys
@@ -16,6 +20,9 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 # <QDialog>, <QtCore/QString>, <QtWidgets> and the lower-case forms such as
 # <qglobal.h>.
 QT_INCLUDE = re.compile(r'^\s*#\s*include\s*<((?:Q|Qt[A-Z]\w*/)\w*|q\w*\.h)>', re.M)
+WINDOW_GLOBAL = re.compile(r'\bg_p(SourceView|OutputPanel|ScreenCapture)\b')
+# Parts of the main window that only the frame connects.
+NO_TIES = {"app/SourceView": "app/OutputPanel.h", "app/OutputPanel": "app/SourceView.h"}
 
 
 def layer(folder):
@@ -44,6 +51,12 @@ def main():
             for qt in QT_INCLUDE.findall(text):
                 faults.append(f"src/{rel} includes the Qt header {qt} in the Qt-free "
                               f"{LAYERS[own]}/")
+        stem = rel.with_suffix("").as_posix()
+        if stem.startswith("app") and WINDOW_GLOBAL.search(text):
+            faults.append(f"src/{rel} reaches a window through a global pointer; "
+                          "the main frame connects its parts")
+        if stem in NO_TIES and NO_TIES[stem] in INCLUDE.findall(text):
+            faults.append(f"src/{rel} includes {NO_TIES[stem]}; the main frame connects them")
         for inc in INCLUDE.findall(text):
             if "/" not in inc or not (src / inc).exists():
                 continue  # beside the file, or a library's header

@@ -1,13 +1,16 @@
 // The window application with a 4000 x 3000 picture, on the offscreen
-// platform: painting the 1280 x 800 source view, moving the rubber band, and
-// the time from the button release to the rebuilt phone image and repainted
-// preview.
+// platform: painting the 1280 x 800 source view, moving the rubber band, the
+// time from the button release to the rebuilt phone image and repainted
+// preview, and how late the event loop gets while the work of a user's step
+// runs.
 #include "app/CommandTable.h"
 #include "app/DrawDib.h"
 #include "app/MainFrame.h"
 #include "app/OutputPanel.h"
 #include "app/PhoneImageApp.h"
+#include "app/PhoneImageBuilder.h"
 #include "app/SourceView.h"
+#include "app/dialogs/CFilterDlg.h"
 
 #include "../../tests/QtTestEnvironment.h"
 #include "image/WritePicture.h"
@@ -16,13 +19,16 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <time.h>
 
 namespace {
 // A 4000 x 3000 picture with some structure, so the colour reduction works
@@ -56,7 +62,14 @@ struct Scene {
         frame->Panel()->ProfileList()->setCurrentIndex(16); // 96 x 130
         emit frame->Panel()->ProfileList()->activated(16);
         view->SetPicture(BigPicture());
+        frame->FinishWork();
         view->repaint(); // the display-sized copy is made once, here
+    }
+    // 高画質減色, 容量に合わせる and 高画質縮小 on.
+    void AllOptionsOn() {
+        for (int id : {ID_HQ_REDUCE, ID_FIT_SIZE, ID_HQ_RESAMPLE})
+            frame->OnCmdMsg(id);
+        frame->FinishWork();
     }
 };
 
@@ -96,8 +109,11 @@ void BM_RubberBandMove(benchmark::State& state) {
 }
 BENCHMARK(BM_RubberBandMove)->Unit(benchmark::kMillisecond);
 
+// Release until the preview shows the new phone image, with the options off
+// (0) or all on (1).
 void BM_ReleaseToPreview(benchmark::State& state) {
     Scene scene;
+    if (state.range(0) == 1) scene.AllOptionsOn();
     CPhonePreview* preview = scene.frame->Panel()->Preview();
     QImage previewImage(preview->size(), QImage::Format_RGB32);
     int step = 0;
@@ -108,12 +124,13 @@ void BM_ReleaseToPreview(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         QTest::mouseRelease(scene.view, Qt::LeftButton, {}, to);
+        scene.frame->FinishWork();
         preview->render(&previewImage);
         state.SetIterationTime(double(timer.nsecsElapsed()) * 1e-9);
         ++step;
     }
 }
-BENCHMARK(BM_ReleaseToPreview)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReleaseToPreview)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One rebuild of the phone image from the whole 4000 x 3000 picture into
 // 120 x 160 (profile 22, the lock on), nearest (0) or smooth (1).
@@ -124,9 +141,11 @@ void BM_RebuildPhoneImage(benchmark::State& state) {
     scene.view->SetRatioLock(true);
     if (state.range(0) == 1) scene.frame->OnCmdMsg(ID_HQ_RESAMPLE);
     scene.view->ResetSelection();
-    for (auto _ : state)
-        scene.view->MakePhoneImage();
-    HDIB phone = scene.view->PhoneImage();
+    for (auto _ : state) {
+        scene.frame->RequestRebuild();
+        scene.frame->FinishWork();
+    }
+    HDIB phone = scene.frame->Panel()->PhoneImage();
     if (!phone || DibWidth(phone) != 120 || DibHeight(phone) != 160)
         state.SkipWithError("not a 120 x 160 phone image");
     state.SetLabel(state.range(0) ? "smooth" : "nearest");
@@ -168,13 +187,130 @@ void BM_OpenJpegToPreview(benchmark::State& state) {
     QImage viewImage(scene.view->size(), QImage::Format_RGB32);
     QImage previewImage(preview->size(), QImage::Format_RGB32);
     for (auto _ : state) {
-        if (!scene.view->OpenPictureFile(path.c_str())) state.SkipWithError("cannot open");
+        scene.frame->OpenPictureInBackground(path);
+        scene.frame->FinishWork();
+        if (!scene.view->SourcePicture()) state.SkipWithError("cannot open");
         scene.view->render(&viewImage);
         preview->render(&previewImage);
     }
     state.SetLabel(state.range(0) ? "smooth" : "nearest");
 }
 BENCHMARK(BM_OpenJpegToPreview)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// CPU time the calling thread has used, in nanoseconds.
+qint64 ThreadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+struct Stall {
+    double lateMs = 0; // worst lateness of a tick, wall time
+    double cpuMs = 0;  // worst CPU time the window's thread used between two ticks
+};
+
+// Runs the event loop while `step` and the work it starts go on, with a 5 ms
+// timer ticking, and measures the worst gap between ticks. The step itself
+// runs from the loop, so its own time counts too. On a loaded machine the
+// wall lateness also holds the time the thread waited for a core; the CPU
+// time between ticks is the window's own work only.
+Stall WorstLateness(CMainFrame* frame, const std::function<void()>& step) {
+    constexpr qint64 kInterval = 5'000'000;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, worst = 0, lastCpu = ThreadCpuNs(), worstCpu = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed(), cpu = ThreadCpuNs();
+        worst = std::max(worst, now - last - kInterval);
+        worstCpu = std::max(worstCpu, cpu - lastCpu);
+        last = now;
+        lastCpu = cpu;
+    });
+    bool stepDone = false;
+    last = clock.nsecsElapsed();
+    tick.start();
+    QTimer::singleShot(0, [&] {
+        step();
+        stepDone = true;
+    });
+    while (!stepDone || frame->IsWorking() || clock.elapsed() < 30)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return {double(worst) * 1e-6, double(worstCpu) * 1e-6};
+}
+
+// The goal: no stall of the window's thread over 50 ms with every option on
+// and a 4000 x 3000 JPEG, whatever the user does. Steps: 0 open, 1 drag and
+// release, 2 format change, 3 brightness slider release. Counters "worst_ms"
+// (wall lateness) and "cpu_ms" (the window thread's own work between ticks).
+void BM_WorstStall(benchmark::State& state) {
+    const std::string path = BigJpeg();
+    Scene scene;
+    scene.AllOptionsOn();
+    scene.frame->OpenPictureInBackground(path);
+    scene.frame->FinishWork();
+    CSourceView* view = scene.view;
+    CMainFrame* frame = scene.frame.get();
+    QComboBox* formats = frame->Panel()->FormatList();
+    Stall worst;
+    auto keep = [&worst](Stall s) {
+        worst.lateMs = std::max(worst.lateMs, s.lateMs);
+        worst.cpuMs = std::max(worst.cpuMs, s.cpuMs);
+    };
+    int n = 0;
+    for (auto _ : state) {
+        std::function<void()> step;
+        switch (state.range(0)) {
+        case 0:
+            step = [&] { frame->OpenPictureInBackground(path); };
+            break;
+        case 1:
+            step = [&] {
+                QTest::mousePress(view, Qt::LeftButton, {}, QPoint(150 + n % 50, 120));
+                QTest::mouseMove(view, QPoint(700, 500));
+                QTest::mouseMove(view, QPoint(1100 - n % 50, 700));
+                QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(1100 - n % 50, 700));
+            };
+            break;
+        case 2:
+            step = [&] {
+                const int row = n % 2 ? 3 : 13; // PNG 最適化 12色, JPEG 80%
+                formats->setCurrentIndex(row);
+                emit formats->activated(row);
+            };
+            break;
+        default: {
+            // What the brightness/contrast dialog does on a slider release,
+            // with the access the frame gives it.
+            FilterViewAccess access;
+            access.sourcePicture = [view] { return view->SourcePicture(); };
+            access.setSourcePicture = [view](HDIB dib) { view->ExchangeSourcePicture(dib); };
+            access.rebuildPhoneImage = [frame] { frame->RequestRebuild(); };
+            access.releasePicture = [frame](HDIB dib) { frame->Builder()->Retire(dib); };
+            CFilterDlg dlg;
+            dlg.m_pView = &access;
+            dlg.m_hUnfiltered = view->SourcePicture();
+            keep(WorstLateness(frame, [&dlg] { dlg.OnSliderReleased(); }));
+            // Back to the unfiltered picture, as a cancel does.
+            access.setSourcePicture(dlg.m_hUnfiltered);
+            if (dlg.m_hFiltered) access.releasePicture(dlg.m_hFiltered);
+            dlg.m_hFiltered = nullptr;
+            frame->FinishWork();
+            ++n;
+            continue;
+        }
+        }
+        keep(WorstLateness(frame, step));
+        ++n;
+    }
+    state.counters["worst_ms"] = worst.lateMs;
+    state.counters["cpu_ms"] = worst.cpuMs;
+    static const char* names[] = {"open", "drag", "format", "slider"};
+    state.SetLabel(names[state.range(0)]);
+}
+BENCHMARK(BM_WorstStall)->DenseRange(0, 3)->Iterations(3)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {

@@ -1,10 +1,13 @@
 #include "app/MainFrame.h"
 
 #include "app/CommandTable.h"
+#include "app/DrawDib.h"
 #include "app/MenuPrompts.h"
 #include "app/OutputPanel.h"
+#include "app/PhoneImageBuilder.h"
 #include "app/SourceView.h"
 #include "capture/CaptureEvent.h"
+#include "image/ReadPicture.h"
 #include "ui/AppSettings.h"
 
 #include <QAction>
@@ -15,6 +18,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -55,6 +59,8 @@ CMainFrame::CMainFrame() {
     m_pDockBar->setObjectName(QStringLiteral("1000"));
     m_pPanel = new COutputPanel(m_pDockBar);
     m_pView = new CSourceView;
+    m_pBuilder = new CPhoneImageBuilder(this);
+    m_openPool.setMaxThreadCount(1);
 
     const std::string home = QDir::homePath().toStdString() + "/";
     m_strLoadPath = GetProfileString(kSettingSection, "LOAD_PATH", home);
@@ -78,19 +84,43 @@ CMainFrame::CMainFrame() {
     CreateToolBar();
     CreateStatusBar();
     CreateDockBar();
+    // The view, the panel and the builder know nothing of each other: the
+    // view and the panel say what changed, the frame has the rebuild done and
+    // hands the result to the panel.
+    m_pView->SetPictureRelease([builder = m_pBuilder](HDIB picture) { builder->Retire(picture); });
+    connect(m_pView, &CSourceView::rebuildRequested, this, &CMainFrame::RequestRebuild);
+    connect(m_pPanel, &COutputPanel::settingsChanged, this, [this](bool resetSelection) {
+        m_pView->SetTargetSize(m_pPanel->Settings().targetWidth, m_pPanel->Settings().targetHeight);
+        if (resetSelection) {
+            m_pView->ResetSelection();
+            m_pView->update();
+        }
+        RequestRebuild();
+    });
+    connect(m_pBuilder, &CPhoneImageBuilder::resultReady, this, &CMainFrame::ShowOutcome);
+    connect(m_pBuilder, &CPhoneImageBuilder::busyChanged, m_pPanel, &COutputPanel::ShowBusy);
     m_pPanel->OnInitDialog();
     connect(m_pPanel, &COutputPanel::phoneImageChanged, this, [this] { UpdateCommandUI(); });
     setAcceptDrops(true);
     setFocusProxy(m_pView);
-    resize(860, 720);
+    // Room for the whole handset drawing above the two-line readout.
+    resize(860, 740);
     UpdateCommandUI();
 }
 
 CMainFrame::~CMainFrame() {
     CloseCaptureFrame();
     WriteSettings();
-    // Reverse order of the members: the view frees its pictures (clearing the
-    // panel's reference) before the panel writes its settings.
+    // The workers end first: nothing reads the view's picture afterwards, and
+    // what they made but nobody took is freed here.
+    m_openPool.waitForDone();
+    for (Opened& opened : m_opened)
+        FreeDib(opened.picture);
+    m_opened.clear();
+    if (m_nOpensRunning > 0) QGuiApplication::restoreOverrideCursor();
+    delete m_pBuilder;
+    m_pBuilder = nullptr;
+    m_pView->SetPictureRelease(nullptr);
     delete m_pView;
     m_pView = nullptr;
     delete m_pDockBar;
@@ -228,6 +258,10 @@ bool CMainFrame::OnCmdMsg(int id) {
     bool handled = (m_pView && m_pView->OnCmdMsg(id)) || (m_pPanel && m_pPanel->OnCmdMsg(id));
     if (!handled) {
         const CommandInfo* c = FindCommand(id);
+        // Save, size check, copy and mail take the image the running work is
+        // about to show, never the one it replaces. Nothing else waits.
+        if (id == ID_FILE_SAVE || id == ID_SIZE_CHECK || id == ID_COPY_PHONE || id == ID_MAIL_SEND)
+            FinishWork();
         if (c && c->handler && IsCommandEnabled(id)) {
             (this->*(c->handler))();
             handled = true;
@@ -285,4 +319,76 @@ void CMainFrame::dropEvent(QDropEvent* e) {
     e->acceptProposedAction();
     if (urls.isEmpty() || !urls.first().isLocalFile()) return;
     OpenDroppedPath(urls.first().toLocalFile().toStdString());
+}
+
+void CMainFrame::RequestRebuild() {
+    if (!m_pView->SourcePicture()) return;
+    PhoneImageRequest request;
+    request.layout = m_pView->Layout();
+    request.settings = m_pPanel->Settings();
+    request.options = m_pPanel->ReduceOptions();
+    m_pBuilder->Request(std::move(request));
+}
+
+void CMainFrame::ShowOutcome(const std::shared_ptr<PhoneImageOutcome>& outcome) {
+    m_fullColour = std::move(outcome->fullColour); // the previous one is freed
+    m_pPanel->SetResult(std::move(outcome->result), outcome->readout);
+    emit phoneImageShown(m_pPanel->PhoneImage(), m_fullColour.get());
+}
+
+void CMainFrame::OpenPictureInBackground(const std::string& path) {
+    const uint64_t generation = ++m_nOpenGeneration;
+    if (m_nOpensRunning++ == 0) QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    statusBar()->showMessage(QStringLiteral("読み込み中… ") + QString::fromStdString(path));
+    const QSize viewSize = m_pView->size();
+    m_openPool.start([this, path, generation, viewSize] {
+        HDIB picture = TakeAs24(ReadPictureFile(path.c_str())); // the readers promise 24 bits
+        QImage display;
+        if (picture) {
+            double scale = 1;
+            const RECT r = CSourceView::PictureRectFor(viewSize, DibWidth(picture),
+                                                       DibHeight(picture), &scale);
+            display = MakeDisplayImage(picture, RectWidth(r), RectHeight(r));
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_openMutex);
+            m_opened.push_back({generation, picture, std::move(display)});
+        }
+        QMetaObject::invokeMethod(this, &CMainFrame::CollectOpened, Qt::QueuedConnection);
+    });
+}
+
+void CMainFrame::CollectOpened() {
+    std::vector<Opened> opened;
+    {
+        std::lock_guard<std::mutex> lock(m_openMutex);
+        opened.swap(m_opened);
+    }
+    if (opened.empty()) return; // FinishWork took them already
+    for (Opened& o : opened) {
+        if (--m_nOpensRunning == 0) {
+            QGuiApplication::restoreOverrideCursor();
+            statusBar()->clearMessage();
+        }
+        if (o.generation != m_nOpenGeneration) {
+            FreeDib(o.picture); // a newer open replaces this one
+            continue;
+        }
+        if (o.picture)
+            m_pView->SetPicture(o.picture, o.display); // taken over; it asks for a rebuild
+        else
+            statusBar()->showMessage(QStringLiteral("開けませんでした"), 5000);
+    }
+}
+
+bool CMainFrame::IsWorking() const {
+    return m_nOpensRunning > 0 || m_pBuilder->IsBusy();
+}
+
+void CMainFrame::FinishWork() {
+    if (m_nOpensRunning > 0) {
+        m_openPool.waitForDone();
+        CollectOpened();
+    }
+    m_pBuilder->Finish();
 }

@@ -3,13 +3,25 @@
 // first, then to the frame's own handlers (CommandTable.h).
 #pragma once
 
-#include <QMainWindow>
+#include "image/DibPtr.h"
 
+#include <QImage>
+#include <QMainWindow>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 class COutputPanel;
+class CPhoneImageBuilder;
+class CScreenCapture;
 class CSourceView;
+struct PhoneImageOutcome;
 class QAction;
 class QDockWidget;
 class QLabel;
@@ -23,7 +35,21 @@ class CMainFrame : public QMainWindow {
 
     CSourceView* View() const { return m_pView; }
     COutputPanel* Panel() const { return m_pPanel; }
+    CPhoneImageBuilder* Builder() const { return m_pBuilder; }
     QAction* Action(int id) const;
+
+    // Has the phone image rebuilt, off the window's thread, from the view's
+    // picture and selection with the panel's settings.
+    void RequestRebuild();
+    // Reads a picture file off the window's thread with a busy cursor; the
+    // newest open wins, and a picture that cannot be read leaves the current
+    // one in place.
+    void OpenPictureInBackground(const std::string& path);
+    // Waits for a running open and rebuild and shows their results, so that
+    // what a command uses is what the screen shows.
+    void FinishWork();
+    // True while an open or a rebuild is under way.
+    bool IsWorking() const;
 
     // Routes a command: the source view first, then the frame's own table.
     // Returns whether anyone handled it.
@@ -68,6 +94,12 @@ class CMainFrame : public QMainWindow {
     // WM_CAPTURE_DONE from the capture frame.
     void OnCaptureDone();
 
+  signals:
+    // A new phone image is on screen: the phone image (owned by the panel)
+    // and the 24-bit picture it was reduced from (owned by the frame). Both
+    // stay valid until the next phoneImageShown or the frame's end.
+    void phoneImageShown(HDIB phoneImage, HDIB fullColour);
+
   protected:
     bool event(QEvent* e) override;
     // However the window is closed: the capture frame goes with it (it would
@@ -86,6 +118,10 @@ class CMainFrame : public QMainWindow {
     void CloseCaptureFrame();
     // The frame's three settings and the panel's four.
     void WriteSettings() const;
+    void ShowOutcome(const std::shared_ptr<PhoneImageOutcome>& outcome);
+    // Takes finished opens on the window's thread: the newest is shown, older
+    // ones are freed.
+    void CollectOpened();
 
     QDockWidget* m_pDockBar = nullptr;
     COutputPanel* m_pPanel = nullptr;
@@ -95,4 +131,18 @@ class CMainFrame : public QMainWindow {
     QToolBar* m_pToolBar = nullptr;
     CSourceView* m_pView = nullptr;
     std::map<int, QAction*> m_actions;
+
+    QPointer<CScreenCapture> m_pCapture; // the capture frame this window opened
+    CPhoneImageBuilder* m_pBuilder = nullptr;
+    DibPtr m_fullColour;    // the base image of the phone image on screen
+    QThreadPool m_openPool; // one thread: plug-ins are not asked to read twice at once
+    uint64_t m_nOpenGeneration = 0;
+    int m_nOpensRunning = 0;
+    std::mutex m_openMutex; // guards m_opened, shared with the open worker
+    struct Opened {
+        uint64_t generation;
+        HDIB picture; // owned until collected
+        QImage display;
+    };
+    std::vector<Opened> m_opened;
 };

@@ -1,6 +1,7 @@
 // The custom size and the brightness/contrast dialogs.
 #include "app/MainFrame.h"
 #include "app/OutputPanel.h"
+#include "app/PhoneImageBuilder.h"
 #include "app/SourceView.h"
 #include "app/dialogs/CCustomSizeDlg.h"
 #include "app/dialogs/RunBrightnessContrast.h"
@@ -13,12 +14,14 @@ void CMainFrame::OnCustomSize() {
 
 void CMainFrame::OnFilter() {
     CSourceView* view = m_pView;
+    CPhoneImageBuilder* builder = m_pBuilder;
     FilterViewAccess access;
     access.sourcePicture = [view] { return view->SourcePicture(); };
     access.setSourcePicture = [view](HDIB dib) { view->ExchangeSourcePicture(dib); };
-    access.rebuildPhoneImage = [view] {
-        view->MakePhoneImage();
+    access.rebuildPhoneImage = [this, view] {
+        RequestRebuild();
         view->update();
     };
+    access.releasePicture = [builder](HDIB dib) { builder->Retire(dib); };
     RunBrightnessContrast(this, access);
 }

@@ -6,11 +6,12 @@
 #include "capture/CaptureCommands.h"
 
 void CMainFrame::OnCapture() {
-    OpenScreenCapture(this);
+    // Null while one is open already: the one remembered stays.
+    if (CScreenCapture* frame = OpenScreenCapture(this)) m_pCapture = frame;
 }
 
 void CMainFrame::OnCaptureDone() {
-    HDIB picture = HandleCaptureDone(g_bFilterDialogOpen != 0, g_pScreenCapture);
+    HDIB picture = HandleCaptureDone(g_bFilterDialogOpen != 0, m_pCapture.data());
     if (!picture) return;
     m_pView->SetPicture(picture);
     RestoreMinimizedWindow(this);

@@ -58,14 +58,14 @@ void CMainFrame::OnFileOpen() {
     dialog.selectNameFilter(filters.value(0));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const std::string path = dialog.selectedFiles().first().toStdString();
-    m_pView->OpenPictureFile(path.c_str());
+    OpenPictureInBackground(path);
     m_strLoadPath = GetFolderPart(path);
 }
 
 void CMainFrame::OpenDroppedPath(const std::string& path) {
     struct stat st;
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
-    m_pView->OpenPictureFile(path.c_str());
+    OpenPictureInBackground(path);
 }
 
 void CMainFrame::RotateSource(int code) {

@@ -2,11 +2,10 @@
 // picking one pixel in each step.
 #include "app/MainFrame.h"
 #include "app/OutputPanel.h"
-#include "app/SourceView.h"
 
 void CMainFrame::OnHqResample() {
     const bool smooth = m_pPanel->Settings().resample != ResampleMode::Smooth;
     m_pPanel->SetResampleMode(smooth ? ResampleMode::Smooth : ResampleMode::Nearest);
     // The user sees the difference at once rather than after the next drag.
-    m_pView->MakePhoneImage();
+    RequestRebuild();
 }

@@ -4,14 +4,12 @@
 #include "app/SavePhoneImageCommand.h"
 #include "app/SizeCheckCommand.h"
 
+// Both write the bytes the readout measured: the running rebuild has been
+// waited for (OnCmdMsg), so they are those of the image on screen.
 void CMainFrame::OnFileSave() {
-    const OutputSettings& s = m_pPanel->Settings();
-    SavePhoneImageAs(this, &m_strSavePath, m_pPanel->PhoneImage(),
-                     uint16_t(s.formatFlags & OF_KIND_MASK), m_pPanel->PhoneJpegQuality());
+    SavePhoneImageAs(this, &m_strSavePath, m_pPanel->Result());
 }
 
 void CMainFrame::OnSizeCheck() {
-    const OutputSettings& s = m_pPanel->Settings();
-    CheckPhoneImageSize(this, m_pPanel->TempFilePath(), m_pPanel->PhoneImage(), s.formatFlags,
-                        m_pPanel->PhoneJpegQuality());
+    CheckPhoneImageSize(this, m_pPanel->TempFilePath(), m_pPanel->Result());
 }

@@ -3,22 +3,21 @@
 #include "app/ClassicStyle.h"
 #include "app/CommandTable.h"
 #include "app/DrawDib.h"
-#include "app/SourceView.h"
 #include "image/ReadPicture.h"
-#include "phone/PhoneImageFile.h"
+#include "phone/PhoneImageResultFile.h"
 #include "platform/TempFile.h"
 #include "ui/AppSettings.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include <cstdio>
 
-COutputPanel* g_pOutputPanel = nullptr;
 HDIB g_hPhoneBackdrop = nullptr;
 
 namespace {
@@ -113,12 +112,26 @@ COutputPanel::COutputPanel(QWidget* parent) : QWidget(parent) {
     m_pReadout = new QLabel(this);
     m_pReadout->setObjectName(QStringLiteral("readout"));
     m_pReadout->setAlignment(Qt::AlignCenter);
+    // Two lines whatever the text: the panel's width and the view beside it
+    // never move with the readout.
+    m_pReadout->setWordWrap(true);
+    m_pReadout->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_pReadout->setFixedHeight(2 * m_pReadout->fontMetrics().lineSpacing() + 2);
+    m_pFitted = new QLabel(this);
+    m_pFitted->setObjectName(QStringLiteral("fitted"));
+    m_pFitted->setAlignment(Qt::AlignCenter);
+    m_pFitted->setFixedWidth(
+        m_pFitted->fontMetrics().horizontalAdvance(QStringLiteral("画質 100")) + 4);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 6, 4, 4);
     layout->setSpacing(4);
     layout->addWidget(m_pProfileList);
-    layout->addWidget(m_pFormatList);
+    auto* formatRow = new QHBoxLayout;
+    formatRow->setSpacing(2);
+    formatRow->addWidget(m_pFormatList, 1);
+    formatRow->addWidget(m_pFitted);
+    layout->addLayout(formatRow);
     layout->addSpacing(2);
     layout->addWidget(m_pPreview, 1);
     layout->addWidget(m_pReadout);
@@ -132,7 +145,6 @@ COutputPanel::~COutputPanel() {
     if (!m_strTempFile.empty()) std::remove(m_strTempFile.c_str());
     FreeDib(g_hPhoneBackdrop);
     g_hPhoneBackdrop = nullptr;
-    if (g_pOutputPanel == this) g_pOutputPanel = nullptr;
 }
 
 void COutputPanel::WriteSettings() const {
@@ -148,8 +160,6 @@ void COutputPanel::WriteSettings() const {
 }
 
 void COutputPanel::OnInitDialog() {
-    g_pOutputPanel = this;
-
     m_pProfileList->clear();
     for (int i = 0;; ++i) {
         std::string text;
@@ -191,18 +201,14 @@ void COutputPanel::OnProfileChange() {
         QString::asprintf(" [%d x %d]", m_settings.targetWidth, m_settings.targetHeight);
     window()->setWindowTitle(caption);
     m_pPreview->update();
-    if (g_pSourceView) {
-        g_pSourceView->ResetSelection();
-        g_pSourceView->MakePhoneImage();
-        g_pSourceView->update();
-    }
+    emit settingsChanged(true);
 }
 
 void COutputPanel::OnFormatChange() {
     const int index = m_pFormatList->currentIndex();
     if (index < 0) return;
     SelectFormat(m_settings, index);
-    if (g_pSourceView) g_pSourceView->MakePhoneImage();
+    emit settingsChanged(false);
     m_pPreview->update();
 }
 
@@ -218,16 +224,15 @@ void COutputPanel::SetCustomSize(int width, int height) {
 }
 
 int COutputPanel::WritePhoneImage(const std::string& path) const {
-    return ::WritePhoneImage(path, m_hPhone, PhoneJpegQuality());
+    return WritePhoneResult(path, m_result);
 }
 
 long COutputPanel::MeasurePhoneImage() const {
-    const bool png = IsPngFormat(m_settings.formatFlags);
-    return ::MeasurePhoneImage(m_strTempFile, m_hPhone, png, PhoneJpegQuality());
+    return MeasurePhoneResult(m_strTempFile, m_result);
 }
 
 int COutputPanel::PhoneJpegQuality() const {
-    return m_nPhoneQuality >= 1 ? m_nPhoneQuality : m_settings.jpegQuality;
+    return m_result.image ? m_result.jpegQuality : m_settings.jpegQuality;
 }
 
 bool COutputPanel::OnCmdMsg(int id) {
@@ -238,7 +243,7 @@ bool COutputPanel::OnCmdMsg(int id) {
         m_reduce.fit = !m_reduce.fit;
     else
         return false;
-    if (g_pSourceView) g_pSourceView->MakePhoneImage();
+    emit settingsChanged(false);
     return true;
 }
 
@@ -250,10 +255,15 @@ bool COutputPanel::OnUpdateCmdUI(int id, bool* enabled, bool* checked) const {
     return true;
 }
 
-void COutputPanel::SetPhoneImage(HDIB phone, int jpegQuality, const std::string& readout) {
-    m_hPhone = phone;
-    m_nPhoneQuality = phone ? jpegQuality : -1;
-    m_pReadout->setText(phone ? QString::fromStdString(readout) : QString());
+void COutputPanel::SetResult(PhoneImageResult result, const std::string& readout) {
+    m_result = std::move(result); // frees the image shown until now
+    m_strReadout = m_result.image ? readout : std::string();
+    m_pReadout->setText(QString::fromStdString(m_strReadout));
+    m_pFitted->setText(QString::fromStdString(::FittedChoice(m_result)));
     m_pPreview->update();
     emit phoneImageChanged();
+}
+
+void COutputPanel::ShowBusy(bool busy) {
+    m_pReadout->setText(busy ? QStringLiteral("計算中…") : QString::fromStdString(m_strReadout));
 }

@@ -2,9 +2,10 @@
 // list 1001, the format list 1003 and the preview 1002, which draws the phone
 // image inside a handset drawing.
 //
-// Ownership: the panel holds a non-owning reference to the source view's phone
-// image. It owns its temporary file (made at construction, deleted at
-// destruction) and the handset backdrop g_hPhoneBackdrop.
+// Ownership: the panel owns the phone image it shows, with its encoded bytes
+// (the result the frame hands over), its temporary file (made at
+// construction, deleted at destruction) and the handset backdrop
+// g_hPhoneBackdrop.
 #pragma once
 
 #include "image/Dib.h"
@@ -56,43 +57,53 @@ class COutputPanel : public QWidget {
     // Writes the four list settings (also done on destruction).
     void WriteSettings() const;
 
-    // Writes the phone image by the path's extension; nonzero on success.
+    // Writes the shown phone image by the path's extension; nonzero on
+    // success. The kind it was made in gets exactly the bytes measured.
     int WritePhoneImage(const std::string& path) const;
-    // Writes the phone image to the temporary file in the current format and
-    // returns its size in bytes, 0 on failure.
+    // Writes the shown phone image's bytes to the temporary file and returns
+    // their count, 0 on failure.
     long MeasurePhoneImage() const;
 
     const OutputSettings& Settings() const { return m_settings; }
     // "高画質減色" (32800) and "容量に合わせる" (32801), remembered in SETTING
     // as HQ_REDUCE and FIT_SIZE.
     const ReduceStageOptions& ReduceOptions() const { return m_reduce; }
-    // Flips one of the two and rebuilds the phone image; false for other ids.
+    // Flips one of the two and asks for a rebuild; false for other ids.
     bool OnCmdMsg(int id);
     bool OnUpdateCmdUI(int id, bool* enabled, bool* checked) const;
 
     // The resampler of the next rebuild; the phone image is not rebuilt here.
     void SetResampleMode(ResampleMode mode) { m_settings.resample = mode; }
-    HDIB PhoneImage() const { return m_hPhone; }
+    HDIB PhoneImage() const { return m_result.image.get(); }
+    // The shown phone image with its bytes and how it was made.
+    const PhoneImageResult& Result() const { return m_result; }
     // The quality the phone image is written with as JPEG: the one fitting
     // chose, else the format's.
     int PhoneJpegQuality() const;
-    // The source view hands over its phone image here (not owned), with the
-    // JPEG quality it was measured at (-1: the format's) and the readout
-    // line shown under the preview.
-    void SetPhoneImage(HDIB phone, int jpegQuality = -1, const std::string& readout = {});
+    // Shows a new phone image (taking it over, the last one is freed) with
+    // the readout line for under the preview.
+    void SetResult(PhoneImageResult result, const std::string& readout);
+    // While a rebuild takes long the readout says so; afterwards it shows the
+    // shown image's line again.
+    void ShowBusy(bool busy);
     const std::string& TempFilePath() const { return m_strTempFile; }
 
     QComboBox* ProfileList() const { return m_pProfileList; }
     QComboBox* FormatList() const { return m_pFormatList; }
     CPhonePreview* Preview() const { return m_pPreview; }
     QLabel* Readout() const { return m_pReadout; }
+    // What fitting chose, beside the format list; empty without fitting.
+    QLabel* FittedChoice() const { return m_pFitted; }
 
   signals:
     void phoneImageChanged();
+    // A setting the phone image depends on changed; with a new profile the
+    // selection is to cover the whole picture again.
+    void settingsChanged(bool resetSelection);
 
   private:
-    HDIB m_hPhone = nullptr;
-    int m_nPhoneQuality = -1;
+    PhoneImageResult m_result;
+    std::string m_strReadout;
     OutputSettings m_settings;
     ReduceStageOptions m_reduce;
     std::string m_strTempFile;
@@ -100,9 +111,9 @@ class COutputPanel : public QWidget {
     QComboBox* m_pFormatList = nullptr;
     CPhonePreview* m_pPreview = nullptr;
     QLabel* m_pReadout = nullptr;
+    QLabel* m_pFitted = nullptr;
 };
 
-extern COutputPanel* g_pOutputPanel;
 // The handset drawing (bitmap 133), read from "handset.bmp" beside the
 // executable; null when it is missing. Owned by the panel.
 extern HDIB g_hPhoneBackdrop;

@@ -1,7 +1,6 @@
 #include "app/SavePhoneImageCommand.h"
 
-#include "phone/PhoneImageFile.h"
-#include "phone/PhoneProfiles.h"
+#include "phone/PhoneImageResultFile.h"
 #include "platform/Paths.h"
 #include "ui/AppCaption.h"
 
@@ -38,8 +37,7 @@ bool ConfirmReplace(QWidget* parent, const std::string& path) {
 
 } // namespace
 
-int SavePhoneImageAs(QWidget* parent, std::string* savePath, HDIB phoneImage, uint16_t formatKind,
-                     int jpegQuality) {
+int SavePhoneImageAs(QWidget* parent, std::string* savePath, const PhoneImageResult& phoneImage) {
     const QString folder = savePath->empty() ? QDir::homePath() : QString::fromStdString(*savePath);
     QFileDialog dlg(parent, QStringLiteral("画像ファイルの書き込み"), folder);
     // Qt's own dialog: a platform dialog may show the patterns instead.
@@ -47,7 +45,7 @@ int SavePhoneImageAs(QWidget* parent, std::string* savePath, HDIB phoneImage, ui
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setNameFilters({kPngFilter, kJpegFilter, kAllFilter});
-    const QString first = IsJpegFormat(formatKind) ? kJpegFilter : kPngFilter;
+    const QString first = phoneImage.png ? kPngFilter : kJpegFilter;
     dlg.selectNameFilter(first);
     // Where the dialog supports it, it appends the extension itself, so its
     // own overwrite prompt sees the final name.
@@ -65,5 +63,5 @@ int SavePhoneImageAs(QWidget* parent, std::string* savePath, HDIB phoneImage, ui
         if (FileExists(path) && !ConfirmReplace(parent, path)) return 0;
     }
     *savePath = GetFolderPart(path);
-    return WritePhoneImage(path, phoneImage, jpegQuality);
+    return WritePhoneResult(path, phoneImage);
 }

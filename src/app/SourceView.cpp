@@ -1,20 +1,15 @@
 #include "app/SourceView.h"
 
 #include "app/DrawDib.h"
-#include "app/OutputPanel.h"
 #include "app/PluginGlue.h"
 #include "image/FitRectToAspect.h"
 #include "image/ReadPicture.h"
-#include "phone/PhoneConversion.h"
-#include "phone/ReduceStage.h"
 #include "ui/CommandIds.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-
-CSourceView* g_pSourceView = nullptr;
 
 namespace {
 QRect ToQRect(const RECT& r) {
@@ -34,7 +29,6 @@ QRegion Outline(const RECT& r) {
 } // namespace
 
 CSourceView::CSourceView(QWidget* parent) : QWidget(parent) {
-    g_pSourceView = this;
     setObjectName(QStringLiteral("59648"));
     setAttribute(Qt::WA_OpaquePaintEvent); // the paint covers every pixel itself
     setCursor(Qt::ArrowCursor);
@@ -44,23 +38,17 @@ CSourceView::CSourceView(QWidget* parent) : QWidget(parent) {
 }
 
 CSourceView::~CSourceView() {
-    FreePhoneImage();
     FreeSource();
-    if (g_pSourceView == this) g_pSourceView = nullptr;
 }
 
 void CSourceView::FreeSource() {
-    FreeDib(m_hSource);
+    if (m_release)
+        m_release(m_hSource);
+    else
+        FreeDib(m_hSource);
     m_hSource = nullptr;
     m_imgDisplay = QImage();
     m_bDisplayStale = true;
-}
-
-void CSourceView::FreePhoneImage() {
-    if (g_pOutputPanel && g_pOutputPanel->PhoneImage() == m_hPhone)
-        g_pOutputPanel->SetPhoneImage(nullptr);
-    FreeDib(m_hPhone);
-    m_hPhone = nullptr;
 }
 
 bool CSourceView::SetPicture(HDIB picture) {
@@ -93,7 +81,7 @@ void CSourceView::AfterNewPicture() {
     ResetSelection();
     m_bDisplayStale = true;
     update();
-    MakePhoneImage();
+    emit rebuildRequested();
 }
 
 void CSourceView::ExchangeSourcePicture(HDIB picture) {
@@ -103,56 +91,55 @@ void CSourceView::ExchangeSourcePicture(HDIB picture) {
     update();
 }
 
+RECT CSourceView::PictureRectFor(QSize viewSize, int pw, int ph, double* scale) {
+    const RECT box{10, 10, viewSize.width() - 10, viewSize.height() - 10};
+    if (pw < RectWidth(box) && ph < RectHeight(box)) {
+        *scale = 1.0;
+        RECT r;
+        r.left = box.left + (RectWidth(box) - pw) / 2;
+        r.top = box.top + (RectHeight(box) - ph) / 2;
+        r.right = r.left + pw;
+        r.bottom = r.top + ph;
+        return r;
+    }
+    return FitRectToAspect(box, pw, ph, scale);
+}
+
+bool CSourceView::SetPicture(HDIB picture, const QImage& display) {
+    if (!SetPicture(picture)) return false;
+    // Made for the size the view had when the open began; a resize since
+    // then leaves it stale, and the paint makes its own.
+    if (display.size() == QSize(RectWidth(m_rcPicture), RectHeight(m_rcPicture))) {
+        m_imgDisplay = display;
+        m_bDisplayStale = false;
+    }
+    return true;
+}
+
 void CSourceView::LayoutPicture() {
     if (!m_hSource) return;
-    const RECT box{10, 10, width() - 10, height() - 10};
-    const int pw = DibWidth(m_hSource), ph = DibHeight(m_hSource);
     const RECT before = m_rcPicture;
-    if (pw < RectWidth(box) && ph < RectHeight(box)) {
-        m_dScale = 1.0;
-        m_rcPicture.left = box.left + (RectWidth(box) - pw) / 2;
-        m_rcPicture.top = box.top + (RectHeight(box) - ph) / 2;
-        m_rcPicture.right = m_rcPicture.left + pw;
-        m_rcPicture.bottom = m_rcPicture.top + ph;
-    } else {
-        m_rcPicture = FitRectToAspect(box, pw, ph, &m_dScale);
-    }
+    m_rcPicture = PictureRectFor(size(), DibWidth(m_hSource), DibHeight(m_hSource), &m_dScale);
     if (RectWidth(before) != RectWidth(m_rcPicture) ||
         RectHeight(before) != RectHeight(m_rcPicture))
         m_bDisplayStale = true;
 }
 
 RECT CSourceView::ConstrainSelection(int x0, int y0, int x1, int y1) const {
-    int tw = 0, th = 0;
-    if (g_pOutputPanel) {
-        tw = g_pOutputPanel->Settings().targetWidth;
-        th = g_pOutputPanel->Settings().targetHeight;
-    }
+    const int tw = m_nTargetWidth, th = m_nTargetHeight;
     // Without a target there is no ratio to keep.
     const bool lock = m_bRatioLock && tw > 0 && th > 0;
     return ::ConstrainSelection(m_rcPicture, lock, tw, th, x0, y0, x1, y1);
 }
 
-void CSourceView::MakePhoneImage() {
-    if (!m_hSource || !g_pOutputPanel) return;
+SourceLayout CSourceView::Layout() const {
     SourceLayout layout;
     layout.source = m_hSource;
     layout.pictureRect = m_rcPicture;
     layout.displayScale = m_dScale;
     layout.selection = m_rcSelection;
     layout.ratioLock = m_bRatioLock;
-    // Nothing to build (a strip that would shrink to nothing): the previous
-    // phone image stays rather than vanishing under the user.
-    const OutputSettings& settings = g_pOutputPanel->Settings();
-    DibPtr base(MakeBaseImage(layout, settings));
-    if (!base) return;
-    PhoneImageResult result =
-        ReduceAndEncode(base.get(), settings, g_pOutputPanel->ReduceOptions());
-    if (!result.image) return;
-    const std::string readout = PhoneImageReadout(result); // reads the image: before release
-    FreePhoneImage();
-    m_hPhone = result.image.release();
-    g_pOutputPanel->SetPhoneImage(m_hPhone, result.jpegQuality, readout);
+    return layout;
 }
 
 bool CSourceView::OnCmdMsg(int id) {
@@ -249,6 +236,6 @@ void CSourceView::mouseReleaseEvent(QMouseEvent* e) {
         update(); // the press took the red frame away
         return;
     }
-    MakePhoneImage();
     update();
+    emit rebuildRequested();
 }

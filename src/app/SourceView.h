@@ -1,16 +1,18 @@
 // The view in the middle of the main frame: shows the source picture scaled to
-// fit, lets the user drag the selection, and rebuilds the phone image.
+// fit and lets the user drag the selection. It builds nothing itself: it says
+// when the phone image needs rebuilding, and the frame has that done.
 //
-// Ownership: the view owns the source picture and the phone image; the output
-// panel holds a second, non-owning reference to the phone image, which the
-// view keeps up to date (and clears before it frees the picture).
+// Ownership: the view owns the source picture. It lets go of one through the
+// release function the frame gives it, since a rebuild may still be reading it.
 #pragma once
 
 #include "image/Dib.h"
+#include "phone/PhoneConversion.h"
 
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 class CSourceView : public QWidget {
@@ -21,9 +23,16 @@ class CSourceView : public QWidget {
 
     // Takes ownership of the picture (null is allowed and leaves the view
     // empty); a picture of another depth is widened to 24 bits. Lays it out,
-    // selects all of it and rebuilds the phone image. True when the view then
-    // has a source picture.
+    // selects all of it and asks for a rebuild. True when the view then has a
+    // source picture.
     bool SetPicture(HDIB picture);
+    // The same with the display-sized copy made beforehand (MakeDisplayImage
+    // at the size PictureRectFor gives), so that the first paint of a large
+    // picture does not scale it on the window's thread.
+    bool SetPicture(HDIB picture, const QImage& display);
+    // Where a picture of pw x ph goes in a view of `viewSize`: centred 1:1
+    // when it fits inside the 10-pixel margin, else fitted to it.
+    static RECT PictureRectFor(QSize viewSize, int pw, int ph, double* scale);
     // Reads a file into the source picture; on failure the view is left empty
     // and the last phone image stays. True when the view has a picture.
     bool OpenPictureFile(const char* path);
@@ -38,16 +47,22 @@ class CSourceView : public QWidget {
     void ResetSelection() { m_rcSelection = m_rcPicture; }
     // The selection to store for a drag from (x0, y0) to (x1, y1).
     RECT ConstrainSelection(int x0, int y0, int x1, int y1) const;
-    // Rebuilds the phone image from the selection and hands it to the panel.
-    // With an empty selection the previous phone image stays.
-    void MakePhoneImage();
+    // What a rebuild reads: the source picture (not owned by the copy) and
+    // the selection on it.
+    SourceLayout Layout() const;
+    // The target size the ratio lock keeps; 0 x 0 locks nothing.
+    void SetTargetSize(int width, int height) {
+        m_nTargetWidth = width;
+        m_nTargetHeight = height;
+    }
+    // How the view lets go of a source picture it owned; FreeDib until set.
+    void SetPictureRelease(std::function<void(HDIB)> release) { m_release = std::move(release); }
 
     // Command routing: the view answers the ratio lock (ID_RATIO_LOCK).
     bool OnCmdMsg(int id);
     bool OnUpdateCmdUI(int id, bool* enabled, bool* checked) const;
 
     HDIB SourcePicture() const { return m_hSource; }
-    HDIB PhoneImage() const { return m_hPhone; }
     const RECT& PictureRect() const { return m_rcPicture; }
     double DisplayScale() const { return m_dScale; }
     const RECT& Selection() const { return m_rcSelection; }
@@ -55,6 +70,11 @@ class CSourceView : public QWidget {
     bool RatioLock() const { return m_bRatioLock; }
     void SetRatioLock(bool on) { m_bRatioLock = on; }
     const std::string& PluginFolder() const { return m_strPluginFolder; }
+
+  signals:
+    // The phone image no longer matches the picture or the selection: after a
+    // new picture and after a drag that made a rectangle.
+    void rebuildRequested();
 
   protected:
     void paintEvent(QPaintEvent* e) override;
@@ -65,13 +85,14 @@ class CSourceView : public QWidget {
 
   private:
     void FreeSource();
-    void FreePhoneImage();
     void AfterNewPicture();
     // Asks for a repaint of the band's outline only.
     void UpdateBand(const RECT& band);
 
     HDIB m_hSource = nullptr;
-    HDIB m_hPhone = nullptr;
+    std::function<void(HDIB)> m_release;
+    int m_nTargetWidth = 0;
+    int m_nTargetHeight = 0;
     RECT m_rcPicture{};
     double m_dScale = 1.0;
     bool m_bDragging = false;
@@ -93,5 +114,3 @@ class CSourceView : public QWidget {
     QImage m_imgDisplay;
     bool m_bDisplayStale = true;
 };
-
-extern CSourceView* g_pSourceView;

@@ -60,10 +60,13 @@ template <class Size> int LargestFitting(int lo, int hi, long limit, Size size, 
 // searches share their first tries.
 class CandidateCache {
   public:
-    CandidateCache(HDIB base, Quantizer quantizer, bool grey)
-        : m_base(base), m_quantizer(quantizer), m_grey(grey) {}
+    CandidateCache(HDIB base, Quantizer quantizer, bool grey,
+                   const std::function<bool()>& cancelled)
+        : m_base(base), m_quantizer(quantizer), m_grey(grey), m_cancelled(cancelled) {}
 
     long Size(int n, bool dither) {
+        // A cancelled search runs out without making anything more.
+        if (m_cancelled && m_cancelled()) return kNoSize;
         if (!m_entries[Key(n, dither)].made) Make(n, dither);
         return m_entries[Key(n, dither)].bytes;
     }
@@ -102,12 +105,14 @@ class CandidateCache {
     HDIB m_base;
     Quantizer m_quantizer;
     bool m_grey;
+    const std::function<bool()>& m_cancelled;
     std::map<int, Entry> m_entries;
 };
 
 void FitPalette(HDIB base, const OutputSettings& settings, const ReduceStageOptions& options,
                 PhoneImageResult* r) {
-    CandidateCache cache(base, options.quantizer, settings.formatFlags & OF_GRAY);
+    CandidateCache cache(base, options.quantizer, settings.formatFlags & OF_GRAY,
+                         options.cancelled);
     BlurredPicture reference;
     BlurPicture(base, &reference);
     int bestN = 0, smallestN = 0;
@@ -139,9 +144,10 @@ void FitPalette(HDIB base, const OutputSettings& settings, const ReduceStageOpti
     r->image = cache.Take(r->requestedColors, r->dithered);
 }
 
-void FitJpeg(HDIB base, PhoneImageResult* r) {
+void FitJpeg(HDIB base, const std::function<bool()>& cancelled, PhoneImageResult* r) {
     std::map<int, long> sizes;
     auto size = [&](int quality) {
+        if (cancelled && cancelled()) return kNoSize;
         auto [it, added] = sizes.try_emplace(quality, kNoSize);
         if (added) {
             const long bytes = EncodedSize(base, false, quality);
@@ -155,6 +161,20 @@ void FitJpeg(HDIB base, PhoneImageResult* r) {
     const long bytes = size(r->jpegQuality);
     r->bytes = bytes == kNoSize ? 0 : bytes;
     r->image.reset(CopyDib(base));
+}
+
+// The chosen image's bytes, kept with it so that nobody encodes it again;
+// the size is theirs. A cancelled stage keeps no image at all.
+void KeepEncoding(const ReduceStageOptions& options, PhoneImageResult* r) {
+    if (options.cancelled && options.cancelled()) {
+        *r = PhoneImageResult{};
+        return;
+    }
+    r->encoded.clear();
+    if (r->image && EncodePhoneImage(r->image.get(), r->png, r->jpegQuality, &r->encoded))
+        r->bytes = long(r->encoded.size());
+    else
+        r->bytes = 0;
 }
 
 } // namespace
@@ -201,7 +221,8 @@ PhoneImageResult ReduceAndEncode(HDIB base, const OutputSettings& settings,
         if (r.png)
             FitPalette(base, settings, options, &r);
         else
-            FitJpeg(base, &r);
+            FitJpeg(base, options.cancelled, &r);
+        KeepEncoding(options, &r);
         return r;
     }
     // The better palette serves the optimised and grey formats; the web-safe
@@ -212,22 +233,26 @@ PhoneImageResult ReduceAndEncode(HDIB base, const OutputSettings& settings,
         r.image.reset(ReducePaletteCandidate(base, settings.colorCount, true, Quantizer::ImageQuant,
                                              settings.formatFlags & OF_GRAY));
     if (!r.image) r.image.reset(ReduceBaseImage(base, settings));
-    if (r.image) r.bytes = EncodedSize(r.image.get(), r.png, r.jpegQuality);
+    KeepEncoding(options, &r);
     return r;
 }
 
-std::string PhoneImageReadout(const PhoneImageResult& r) {
-    if (!r.fitted) return SizeReadout(r.bytes, r.png);
-    if (r.bytes <= 0) return SizeReadout(0, r.png);
+std::string FittedChoice(const PhoneImageResult& r) {
+    if (!r.fitted || r.bytes <= 0) return {};
     char choice[32];
     if (r.png)
         std::snprintf(choice, sizeof choice, "%d色", r.image ? DibColorCount(r.image.get()) : 0);
     else
         std::snprintf(choice, sizeof choice, "画質 %d", r.jpegQuality);
-    char text[160];
-    std::snprintf(text, sizeof text, "%s %ld バイト  %s %s", choice, r.bytes,
-                  r.carrier == 'E' ? "eZweb" : "J-Sky", r.fits ? "OK" : "NG");
-    return text;
+    return choice;
+}
+
+std::string PhoneImageReadout(const PhoneImageResult& r) {
+    const std::string verdict = SizeReadout(r.bytes, r.png);
+    if (!r.fitted || r.bytes <= 0) return verdict;
+    // The size check's verdict on every carrier, after the kind's name: the
+    // readout and the size check never judge differently.
+    return FittedChoice(r) + verdict.substr(verdict.find(' '));
 }
 
 bool QuantizerFromName(const std::string& name, Quantizer* out) {

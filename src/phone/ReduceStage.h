@@ -6,7 +6,10 @@
 #include "image/DibPtr.h"
 #include "phone/PhoneProfiles.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 enum class Quantizer {
     MedianCut,  // the program's own reduction, the default
@@ -17,13 +20,18 @@ struct ReduceStageOptions {
     Quantizer quantizer = Quantizer::MedianCut;
     bool fit = false;
     long fitLimit = 0; // bytes; 0 takes the limit of the profile's carrier
+    // Asked between fitting's tries and before the final encoding; when it
+    // answers true the stage stops and its result has no image. Called on the
+    // thread that runs the stage.
+    std::function<bool()> cancelled;
 };
 
 struct PhoneImageResult {
-    DibPtr image;         // null only when the base was null or memory ran out
-    bool png = true;      // the format's kind
-    long bytes = 0;       // the encoded size in that kind, 0 when it could not be encoded
-    int jpegQuality = 75; // the quality the bytes were made with; saving uses it too
+    DibPtr image;                 // null only when the base was null or memory ran out
+    bool png = true;              // the format's kind
+    long bytes = 0;               // the encoded size in that kind, 0 when it could not be encoded
+    std::vector<uint8_t> encoded; // those bytes: what saving and the size check write
+    int jpegQuality = 75;         // the quality the bytes were made with; saving uses it too
     // Set when fitting ran:
     bool fitted = false;
     long limit = 0;          // the byte limit fitted to
@@ -50,8 +58,11 @@ long CarrierLimit(const OutputSettings& settings, bool png);
 int ColorCap(const OutputSettings& settings);
 
 // The line under the preview: the size check's verdict, and with fitting what
-// was chosen ("23色 5987 バイト  J-Sky OK").
+// was chosen before it ("23色 5987 バイト  J-Sky OK / eZweb OK").
 std::string PhoneImageReadout(const PhoneImageResult& result);
+// What fitting chose, for beside the format list: "23色" or "画質 43"; empty
+// when fitting did not run.
+std::string FittedChoice(const PhoneImageResult& result);
 
 // "median" or "iq", as the converter names the quantizers.
 bool QuantizerFromName(const std::string& name, Quantizer* out);

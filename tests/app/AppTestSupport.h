@@ -59,15 +59,25 @@ class FrameTest : public SettingsClearedTest {
         }
         ASSERT_EQ(View()->size(), QSize(w, h));
     }
-    // A picture written to the temporary folder and opened in the view.
+    // A picture written to the temporary folder and opened in the view, its
+    // phone image on screen.
     void OpenPicture(int w, int h, const char* name = "picture.bmp") {
         DibPtr dib(CoordinateDib(w, h));
         const std::string path = WriteFixtureBmp(m_dir, name, dib.get());
         ASSERT_TRUE(View()->OpenPictureFile(path.c_str()));
+        m_frame->FinishWork();
     }
 
-    CSourceView* View() const { return m_frame->View(); }
-    COutputPanel* Panel() const { return m_frame->Panel(); }
+    // The view and the panel as the user sees them once the running open and
+    // rebuild have arrived; a test of the waiting itself goes through m_frame.
+    CSourceView* View() const {
+        m_frame->FinishWork();
+        return m_frame->View();
+    }
+    COutputPanel* Panel() const {
+        m_frame->FinishWork();
+        return m_frame->Panel();
+    }
 
     QTemporaryDir m_dir;
     std::unique_ptr<CMainFrame> m_frame;

@@ -24,7 +24,6 @@ TEST_F(OutputPanelTest, FirstStartShowsTheCustomRowAndTwelveColours) {
     EXPECT_EQ(Panel()->ProfileList()->currentText(), QStringLiteral("カスタムサイズ 80x80"));
     EXPECT_EQ(Panel()->FormatList()->currentText(), QStringLiteral("PNG 最適化 12色"));
     EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("彩替 Ｑ丸 カスタムサイズ 80x80  [80 x 80]"));
-    EXPECT_EQ(g_pOutputPanel, Panel());
 }
 
 TEST_F(OutputPanelTest, ProfileChangeSetsCaptionResetsSelectionAndRebuilds) {
@@ -140,7 +139,6 @@ TEST_F(OutputPanelTest, WritesByExtensionAndMeasuresIntoItsTemporaryFile) {
 
     m_frame.reset();
     EXPECT_FALSE(FileExists(temp));
-    EXPECT_EQ(g_pOutputPanel, nullptr);
     EXPECT_EQ(g_hPhoneBackdrop, nullptr);
 }
 // The readout under the preview follows every rebuild, and with fitting on
@@ -169,9 +167,12 @@ TEST_F(OutputPanelTest, ReadoutFollowsRebuildsAndFitting) {
     EXPECT_EQ(QFileInfo(QString::fromStdString(saved)).size(), Panel()->MeasurePhoneImage());
 
     ChooseRow(Panel()->FormatList(), 3);
-    const std::string colours = std::to_string(DibColorCount(Panel()->PhoneImage())) + "色 " +
-                                std::to_string(Panel()->MeasurePhoneImage()) + " バイト  J-Sky OK";
-    EXPECT_EQ(Panel()->Readout()->text().toStdString(), colours);
+    const std::string colours = std::to_string(DibColorCount(Panel()->PhoneImage())) + "色";
+    EXPECT_EQ(Panel()->Readout()->text().toStdString(),
+              colours + " " + std::to_string(Panel()->MeasurePhoneImage()) +
+                  " バイト  J-Sky OK / eZweb OK");
+    // The format list says 12 colours; beside it, what fitting made.
+    EXPECT_EQ(Panel()->FittedChoice()->text().toStdString(), colours);
     EXPECT_LE(Panel()->MeasurePhoneImage(), 6000);
 }
 } // namespace

@@ -66,7 +66,6 @@ TEST_F(SourceViewTest, DragWithoutLockKeepsTheSelectionRatio) {
     EXPECT_EQ(View()->Selection(), (RECT{100, 100, 300, 200}));
     const HDIB phone = Panel()->PhoneImage();
     ASSERT_NE(phone, nullptr);
-    EXPECT_EQ(phone, View()->PhoneImage());
     EXPECT_EQ(DibWidth(phone), 96);
     EXPECT_EQ(DibHeight(phone), 48);
     // The selected part: its top-left pixel is picture pixel (90, 90).

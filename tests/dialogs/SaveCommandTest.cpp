@@ -1,3 +1,4 @@
+#include "MadeResult.h"
 #include "ModalScript.h"
 #include "app/SavePhoneImageCommand.h"
 #include "image/TestDibs.h"
@@ -93,7 +94,7 @@ TEST_F(SaveFixture, NameWithoutExtensionGetsTheFiltersExtension) {
             if (auto* model = dlg->findChild<QFileSystemModel*>()) listed = model->nameFilters();
         });
         script.Start();
-        const int written = SavePhoneImageAs(nullptr, &savePath, image.get(), c.kind, 75);
+        const int written = SavePhoneImageAs(nullptr, &savePath, MadeResult(image.get(), c.kind));
         EXPECT_TRUE(script.Finished());
         EXPECT_EQ(title, QStringLiteral("画像ファイルの書き込み"));
         EXPECT_EQ(openedIn, dir.path());
@@ -116,7 +117,7 @@ TEST_F(SaveFixture, TheListOfTypesReadsAsWritten) {
         qobject_cast<QDialog*>(top)->reject();
     });
     script.Start();
-    SavePhoneImageAs(nullptr, &savePath, image.get(), OF_KIND_PNG, 75);
+    SavePhoneImageAs(nullptr, &savePath, MadeResult(image.get(), OF_KIND_PNG));
     EXPECT_TRUE(script.Finished());
     EXPECT_EQ(shown, (QStringList{"PNG (*.png)", "JPEG (*.jpg;*.jpeg)",
                                   QStringLiteral("すべてのファイル (*.*)")}));
@@ -127,7 +128,7 @@ TEST_F(SaveFixture, AnUnknownExtensionWritesNothingAndCancelKeepsTheFolder) {
     ModalScript script;
     script.Then([&](QWidget* top) { ChooseAndType(top, 2, "f.gif"); });
     script.Start();
-    EXPECT_EQ(SavePhoneImageAs(nullptr, &savePath, image.get(), OF_KIND_PNG, 75), 0);
+    EXPECT_EQ(SavePhoneImageAs(nullptr, &savePath, MadeResult(image.get(), OF_KIND_PNG)), 0);
     EXPECT_TRUE(script.Finished());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("f.gif")));
 
@@ -135,7 +136,7 @@ TEST_F(SaveFixture, AnUnknownExtensionWritesNothingAndCancelKeepsTheFolder) {
     ModalScript cancel;
     cancel.Then([](QWidget* top) { qobject_cast<QDialog*>(top)->reject(); });
     cancel.Start();
-    EXPECT_EQ(SavePhoneImageAs(nullptr, &elsewhere, image.get(), OF_KIND_PNG, 75), 0);
+    EXPECT_EQ(SavePhoneImageAs(nullptr, &elsewhere, MadeResult(image.get(), OF_KIND_PNG)), 0);
     EXPECT_TRUE(cancel.Finished());
     EXPECT_EQ(elsewhere, "/");
 }
@@ -160,7 +161,7 @@ TEST_F(SaveFixture, AppendedExtensionNeverReplacesAFileSilently) {
             if (auto* dlg = qobject_cast<QDialog*>(top)) dlg->reject();
         });
     script.Start();
-    EXPECT_EQ(SavePhoneImageAs(nullptr, &savePath, image.get(), OF_KIND_PNG, 75), 0);
+    EXPECT_EQ(SavePhoneImageAs(nullptr, &savePath, MadeResult(image.get(), OF_KIND_PNG)), 0);
     EXPECT_TRUE(script.Finished()) << "steps run: " << script.StepsRun();
     EXPECT_TRUE(question.contains("g.jpg")) << question.toStdString();
     EXPECT_EQ(Head(existing, 100), "keep me");

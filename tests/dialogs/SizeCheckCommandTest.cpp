@@ -1,4 +1,5 @@
 #include "app/SizeCheckCommand.h"
+#include "MadeResult.h"
 #include "ModalScript.h"
 #include "image/TestDibs.h"
 #include "phone/PhoneImageFile.h"
@@ -11,8 +12,8 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 
-// The command measures through the temporary file and shows the message for
-// what it measured, in the right format, under the application's name.
+// The command writes the kept bytes to the temporary file and shows the message
+// for what it measured, in the right format, under the application's name.
 TEST(SizeCheckCommand, ShowsTheMessageForTheMeasuredFile) {
     QTemporaryDir dir;
     DibPtr image(CoordinateDib(40, 30));
@@ -44,7 +45,7 @@ TEST(SizeCheckCommand, ShowsTheMessageForTheMeasuredFile) {
             box->button(QMessageBox::Ok)->click();
         });
         script.Start();
-        const long bytes = CheckPhoneImageSize(nullptr, c.path, c.picture, c.flags, 75);
+        const long bytes = CheckPhoneImageSize(nullptr, c.path, MadeResult(c.picture, c.flags));
         EXPECT_TRUE(script.Finished());
         EXPECT_EQ(caption, QStringLiteral("彩替 Ｑ丸"));
         EXPECT_EQ(buttons, QMessageBox::Ok);

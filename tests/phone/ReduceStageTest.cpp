@@ -101,7 +101,13 @@ TEST(Fit, ContractOnPhotoLikePictures) {
         const bool nothingFits = c.limit == 200 || c.limit == 300;
         EXPECT_EQ(r.fits, !nothingFits);
         EXPECT_EQ(r.fits, r.bytes <= r.limit);
-        EXPECT_EQ(PhoneImageReadout(r).find(" NG") != std::string::npos, nothingFits);
+        EXPECT_EQ(long(r.encoded.size()), r.bytes);
+        // The readout judges the carriers as the size check does, whatever
+        // limit was fitted to.
+        const std::string verdict = SizeReadout(r.bytes, r.png);
+        const std::string readout = PhoneImageReadout(r);
+        EXPECT_EQ(readout.substr(readout.size() - (verdict.size() - verdict.find(' '))),
+                  verdict.substr(verdict.find(' ')));
         const bool grey = s.formatFlags & OF_GRAY;
         if (r.png) {
             EXPECT_LE(DibColorCount(r.image.get()), c.cap);
@@ -209,7 +215,7 @@ TEST(Readout, SizeAndVerdictAtTheLimits) {
         EXPECT_EQ(SizeReadout(c.bytes, c.png), c.text) << c.bytes;
 }
 
-TEST(Readout, FittedNamesTheChoiceAndTheCarrier) {
+TEST(Readout, FittedNamesTheChoiceAndEveryCarriersVerdict) {
     PhoneImageResult r;
     r.fitted = true;
     r.image.reset(CreateDib(8, 4, 4));
@@ -221,10 +227,11 @@ TEST(Readout, FittedNamesTheChoiceAndTheCarrier) {
         int quality;
         const char* text;
     } cases[] = {
-        {true, 5987, 6000, 'J', 0, "23色 5987 バイト  J-Sky OK"},
-        {true, 6001, 6000, 'J', 0, "23色 6001 バイト  J-Sky NG"},
-        {true, 7000, 7000, 'E', 0, "23色 7000 バイト  eZweb OK"},
-        {false, 5990, 6000, 'E', 57, "画質 57 5990 バイト  eZweb OK"},
+        {true, 5987, 6000, 'J', 0, "23色 5987 バイト  J-Sky OK / eZweb OK"},
+        {true, 6001, 6000, 'J', 0, "23色 6001 バイト  J-Sky NG / eZweb OK"},
+        {true, 7000, 7000, 'E', 0, "23色 7000 バイト  J-Sky NG / eZweb OK"},
+        {true, 7001, 7000, 'E', 0, "23色 7001 バイト  J-Sky NG / eZweb NG"},
+        {false, 5990, 6000, 'E', 57, "画質 57 5990 バイト  J-Sky OK"},
     };
     for (const auto& c : cases) {
         r.png = c.png, r.bytes = c.bytes, r.limit = c.limit, r.carrier = c.carrier;

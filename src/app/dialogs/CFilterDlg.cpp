@@ -74,7 +74,12 @@ void CFilterDlg::OnSliderReleased() {
     if (filtered) {
         // The view must let go of the old copy before it is freed.
         if (m_pView) m_pView->setSourcePicture(filtered);
-        if (m_hFiltered) FreeDib(m_hFiltered);
+        if (m_hFiltered) {
+            if (m_pView)
+                m_pView->Release(m_hFiltered);
+            else
+                FreeDib(m_hFiltered);
+        }
         m_hFiltered = filtered;
     }
     if (m_pView) m_pView->rebuildPhoneImage();

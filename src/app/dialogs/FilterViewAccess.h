@@ -16,7 +16,18 @@ struct FilterViewAccess {
     // Makes `dib` the view's source picture without freeing the one it
     // replaces and without touching the selection or the layout.
     std::function<void(HDIB dib)> setSourcePicture;
-    // Rebuilds the phone image from the source picture and repaints the view
-    // (with erasing) and the phone preview.
+    // Has the phone image rebuilt from the source picture and repaints the
+    // view (with erasing); the preview follows when the rebuild is done.
     std::function<void()> rebuildPhoneImage;
+    // Takes over a picture the dialog owned and frees it once no rebuild
+    // reads it any more; every picture the dialog lets go of goes here.
+    // Unset: freed at once.
+    std::function<void(HDIB dib)> releasePicture;
+
+    void Release(HDIB dib) const {
+        if (releasePicture)
+            releasePicture(dib);
+        else
+            FreeDib(dib);
+    }
 };

@@ -15,10 +15,10 @@ bool RunBrightnessContrast(QWidget* parent, const FilterViewAccess& view) {
     const bool accepted = dlg.exec() == QDialog::Accepted;
 
     if (accepted) {
-        if (dlg.m_hFiltered) FreeDib(unfiltered);
+        if (dlg.m_hFiltered) view.Release(unfiltered);
     } else {
         view.setSourcePicture(unfiltered);
-        if (dlg.m_hFiltered) FreeDib(dlg.m_hFiltered);
+        if (dlg.m_hFiltered) view.Release(dlg.m_hFiltered);
         view.rebuildPhoneImage();
     }
     dlg.m_hFiltered = nullptr;

@@ -56,8 +56,12 @@ TEST(MailAttachment, UnusableFilesAreRefusedBeforeConnecting) {
     for (const std::string& path : {fifo, std::string("/dev/zero"), dir.path.string()}) {
         SCOPED_TRACE(path);
         ScriptedSmtpServer server({Say("220 hi\r\n")});
-        PhoneMailRequest request{
-            "b@y", "a@x", "hi", "127.0.0.1", server.Port(), path, {}, SmtpSecurity::kNone, {}};
+        PhoneMailRequest request{.to = "b@y",
+                                 .from = "a@x",
+                                 .body = "hi",
+                                 .smtpServer = "127.0.0.1",
+                                 .port = server.Port(),
+                                 .attachmentPath = path};
         MailSendResult result = SendPhoneMail(request, {1000, {}});
         EXPECT_FALSE(result.accepted);
         EXPECT_EQ(result.text, kNoAttachmentText);

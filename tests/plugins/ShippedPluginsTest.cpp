@@ -83,10 +83,12 @@ HDIB DecodeInMemory(const CSusiePlugin& p, const std::string& bytes) {
 TEST_F(ShippedPlugins, DamagedFilesAreSafe) {
     const struct {
         const char* file;
-        int plugin; // list index: by name qmgif, qmheif, qmtiff, qmwebp
-    } cases[] = {{"frame-on-screen.gif", 0}, {"rgb-lzw.tif", 2},         {"alpha-zip.tif", 2},
-                 {"alpha-lossless.webp", 3}, {"rows-interlaced.gif", 0}, {"sideways.heic", 1},
-                 {"blocks-10bit.avif", 1}};
+        int plugin;  // list index: by name qmgif, qmheif, qmtiff, qmwebp
+        size_t step; // every step-th byte: each HEIF decode sets up a whole codec
+    } cases[] = {{"frame-on-screen.gif", 0, 1}, {"rgb-lzw.tif", 2, 1},
+                 {"alpha-zip.tif", 2, 1},       {"alpha-lossless.webp", 3, 1},
+                 {"rows-interlaced.gif", 0, 1}, {"sideways.heic", 1, 13},
+                 {"blocks-10bit.avif", 1, 13}};
     TestFolder dir;
     for (const auto& c : cases) {
         std::ifstream in(Fixture(c.file), std::ios::binary);
@@ -95,7 +97,7 @@ TEST_F(ShippedPlugins, DamagedFilesAreSafe) {
         const CSusiePlugin& p = thePluginHost.GetAt(c.plugin);
         DibPtr whole(DecodeInMemory(p, bytes));
         EXPECT_TRUE(whole) << c.file;
-        for (size_t n = 0; n < bytes.size(); ++n) {
+        for (size_t n = 0; n < bytes.size(); n += c.step) {
             FreeDib(DecodeInMemory(p, bytes.substr(0, n)));
             for (char x : {char(0xFF), char(0x80), char(0x01)}) {
                 std::string changed = bytes;

@@ -113,6 +113,7 @@ HDIB Decode(std::FILE* f, uint64_t maxImageBytes, int scaleDenom) {
     const int bits = grey ? 8 : 24;
     if (!FitsPictureCap(cinfo.output_width, cinfo.output_height, bits, maxImageBytes)) {
         jpeg_destroy_decompress(&cinfo);
+        std::free(icc);
         return nullptr;
     }
     jpeg_start_decompress(&cinfo);
@@ -121,6 +122,7 @@ HDIB Decode(std::FILE* f, uint64_t maxImageBytes, int scaleDenom) {
     dib = CreateDib(bits, w, h);
     if (!dib) {
         jpeg_destroy_decompress(&cinfo);
+        std::free(icc);
         return nullptr;
     }
     if (grey) {

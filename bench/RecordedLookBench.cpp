@@ -112,7 +112,7 @@ double MeanDeltaE2000(HDIB a, HDIB b) {
     cmsHTRANSFORM t =
         cmsCreateTransform(srgb, TYPE_BGR_8, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
     const int w = DibWidth(a), h = DibHeight(a);
-    std::vector<cmsCIELab> la(size_t(w)), lb(size_t(w));
+    std::vector<cmsCIELab> la(static_cast<size_t>(w)), lb(static_cast<size_t>(w));
     double sum = 0;
     for (int y = 0; y < h; ++y) {
         cmsDoTransform(t, DibPixelPtrTopDown(a, 0, y), la.data(), cmsUInt32Number(w));

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace spi {
 
@@ -76,6 +77,14 @@ Picture24::Picture24(int width, int height, bool room32) : m_width(width), m_hei
 Picture24::~Picture24() {
     LocalFree(m_info);
     LocalFree(m_bits);
+}
+
+void Picture24::Swap(Picture24& other) {
+    std::swap(m_width, other.m_width);
+    std::swap(m_height, other.m_height);
+    std::swap(m_stride, other.m_stride);
+    std::swap(m_info, other.m_info);
+    std::swap(m_bits, other.m_bits);
 }
 
 uint8_t* Picture24::Row(int y) const {

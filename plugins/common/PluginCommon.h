@@ -38,6 +38,10 @@ class Picture24 {
     Picture24(int width, int height, bool room32 = false);
     ~Picture24();
     bool ok() const { return m_info && m_bits; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    // Exchanges the two pictures, blocks and sizes.
+    void Swap(Picture24& other);
     // Row y counted from the top; 3 bytes blue, green, red per pixel.
     uint8_t* Row(int y) const;
     void Fill(uint8_t r, uint8_t g, uint8_t b);

@@ -1,13 +1,16 @@
 // TIFF pictures through libtiff's RGBA interface: the first directory, every
-// photometric kind libtiff can turn into RGBA, transparency over white.
+// photometric kind libtiff can turn into RGBA, transparency over white; the
+// Orientation tag and an RGB ICC profile applied unless the host says not to.
 
 #include "PluginCommon.h"
+#include "PluginLook.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <tiffio.h>
+#include <utility>
 
 namespace {
 
@@ -91,7 +94,23 @@ bool Size(TIFF* t, uint32_t& w, uint32_t& h) {
            TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h) == 1 && spi::AcceptableSize(w, h, 4);
 }
 
-int Decode(const spi::Input& in, HLOCAL* phInfo, HLOCAL* phBits, SPI_PROGRESS cb, intptr_t data) {
+// The orientation to apply: the tag's, or 1 when the host wants the picture
+// as stored.
+int Orientation(TIFF* t, unsigned flag) {
+    uint16_t o = ORIENTATION_TOPLEFT;
+    if (!spi::WantsOrientation(flag) || TIFFGetField(t, TIFFTAG_ORIENTATION, &o) != 1) return 1;
+    return o >= 1 && o <= 8 ? o : 1;
+}
+
+void ApplyProfile(TIFF* t, spi::Picture24& pic) {
+    uint32_t size = 0;
+    void* icc = nullptr;
+    if (TIFFGetField(t, TIFFTAG_ICCPROFILE, &size, &icc) == 1 && icc)
+        spi::IccToSrgb(pic, static_cast<const uint8_t*>(icc), size);
+}
+
+int Decode(const spi::Input& in, unsigned flag, HLOCAL* phInfo, HLOCAL* phBits, SPI_PROGRESS cb,
+           intptr_t data) {
     Memory mem;
     TiffPtr t = Open(in, mem);
     if (!t) return SPI_NOT_SUPPORT;
@@ -100,6 +119,12 @@ int Decode(const spi::Input& in, HLOCAL* phInfo, HLOCAL* phBits, SPI_PROGRESS cb
     if (!spi::Progress(cb, 0, 2, data)) return SPI_ABORT;
     char emsg[1024];
     if (!TIFFRGBAImageOK(t.get(), emsg)) return SPI_NOT_SUPPORT;
+    // libtiff's RGBA reader would only flip for the orientation, never turn:
+    // it reads the rows as stored and the turning is done here.
+    const int orientation = Orientation(t.get(), flag);
+    uint16_t stored = ORIENTATION_TOPLEFT;
+    if (TIFFGetField(t.get(), TIFFTAG_ORIENTATION, &stored) == 1 && stored != ORIENTATION_TOPLEFT)
+        TIFFSetField(t.get(), TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     // The RGBA raster is the picture's own pixel block, bottom row first;
     // reading stops at the first error instead of going on past it.
     spi::Picture24 pic{int(w), int(h), true};
@@ -117,6 +142,8 @@ int Decode(const spi::Input& in, HLOCAL* phInfo, HLOCAL* phBits, SPI_PROGRESS cb
         out[1] = uint8_t(std::min(255u, TIFFGetG(v) + white));
         out[2] = uint8_t(std::min(255u, TIFFGetR(v) + white));
     });
+    if (spi::WantsColours(flag)) ApplyProfile(t.get(), pic);
+    if (!spi::MakeUpright(pic, orientation)) return SPI_NO_MEMORY;
     return pic.HandOver(phInfo, phBits);
 }
 
@@ -139,6 +166,7 @@ SPI_EXPORT int GetPictureInfo(const char* buf, long len, unsigned flag, SusiePic
     if (!t) return SPI_NOT_SUPPORT;
     uint32_t w, h;
     if (!Size(t.get(), w, h)) return SPI_OUT_OF_ORDER;
+    if (spi::SwapsSides(Orientation(t.get(), flag))) std::swap(w, h);
     spi::FillInfo(info, int(w), int(h));
     return SPI_ALL_RIGHT;
 }
@@ -148,5 +176,5 @@ SPI_EXPORT int GetPicture(const char* buf, long len, unsigned flag, HLOCAL* phIn
     if (!phInfo || !phBits) return SPI_OTHER_ERROR;
     spi::Input in;
     if (!spi::LoadInput(buf, len, flag, in)) return SPI_FILE_READ_ERROR;
-    return Decode(in, phInfo, phBits, cb, data);
+    return Decode(in, flag, phInfo, phBits, cb, data);
 }

@@ -1,11 +1,16 @@
 // WebP pictures through libwebp: still pictures, lossy or lossless,
-// transparency over white. Animated files are refused.
+// transparency over white; the EXIF chunk's orientation and the ICCP profile
+// applied unless the host says not to. Animated files are refused.
 
 #include "PluginCommon.h"
+#include "PluginLook.h"
 
 #include <cstring>
 #include <iterator>
+#include <utility>
+#include <vector>
 #include <webp/decode.h>
+#include <webp/demux.h>
 
 namespace {
 
@@ -27,7 +32,36 @@ int Features(const spi::Input& in, WebPBitstreamFeatures& f) {
     return SPI_ALL_RIGHT;
 }
 
-int Decode(const spi::Input& in, HLOCAL* phInfo, HLOCAL* phBits, SPI_PROGRESS cb, intptr_t data) {
+// The EXIF orientation (1 when not wanted or not there) and the ICC profile
+// (empty when not wanted or not there) of an extended file.
+struct Recorded {
+    int orientation = 1;
+    std::vector<uint8_t> icc;
+};
+
+Recorded ReadRecorded(const spi::Input& in, unsigned flag) {
+    Recorded r;
+    const bool orientation = spi::WantsOrientation(flag), colours = spi::WantsColours(flag);
+    if (!orientation && !colours) return r;
+    const WebPData bytes = {in.data, in.size};
+    WebPDemuxer* demux = WebPDemux(&bytes);
+    if (!demux) return r;
+    const uint32_t flags = WebPDemuxGetI(demux, WEBP_FF_FORMAT_FLAGS);
+    WebPChunkIterator chunk;
+    if (orientation && (flags & EXIF_FLAG) && WebPDemuxGetChunk(demux, "EXIF", 1, &chunk)) {
+        r.orientation = spi::ExifBlockOrientation(chunk.chunk.bytes, chunk.chunk.size);
+        WebPDemuxReleaseChunkIterator(&chunk);
+    }
+    if (colours && (flags & ICCP_FLAG) && WebPDemuxGetChunk(demux, "ICCP", 1, &chunk)) {
+        r.icc.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+        WebPDemuxReleaseChunkIterator(&chunk);
+    }
+    WebPDemuxDelete(demux);
+    return r;
+}
+
+int Decode(const spi::Input& in, unsigned flag, HLOCAL* phInfo, HLOCAL* phBits, SPI_PROGRESS cb,
+           intptr_t data) {
     WebPBitstreamFeatures f;
     if (int r = Features(in, f); r != SPI_ALL_RIGHT) return r;
     if (!spi::Progress(cb, 0, 2, data)) return SPI_ABORT;
@@ -52,6 +86,9 @@ int Decode(const spi::Input& in, HLOCAL* phInfo, HLOCAL* phBits, SPI_PROGRESS cb
         out[1] = spi::OverWhite(in[1], in[3]);
         out[2] = spi::OverWhite(in[2], in[3]);
     });
+    const Recorded recorded = ReadRecorded(in, flag);
+    if (!recorded.icc.empty()) spi::IccToSrgb(pic, recorded.icc.data(), recorded.icc.size());
+    if (!spi::MakeUpright(pic, recorded.orientation)) return SPI_NO_MEMORY;
     return pic.HandOver(phInfo, phBits);
 }
 
@@ -71,6 +108,8 @@ SPI_EXPORT int GetPictureInfo(const char* buf, long len, unsigned flag, SusiePic
     if (!spi::LoadInput(buf, len, flag, in)) return SPI_FILE_READ_ERROR;
     WebPBitstreamFeatures f;
     if (int r = Features(in, f); r != SPI_ALL_RIGHT) return r;
+    if (spi::SwapsSides(ReadRecorded(in, flag | SPI_KEEP_COLOURS).orientation))
+        std::swap(f.width, f.height);
     spi::FillInfo(info, f.width, f.height);
     return SPI_ALL_RIGHT;
 }
@@ -80,5 +119,5 @@ SPI_EXPORT int GetPicture(const char* buf, long len, unsigned flag, HLOCAL* phIn
     if (!phInfo || !phBits) return SPI_OTHER_ERROR;
     spi::Input in;
     if (!spi::LoadInput(buf, len, flag, in)) return SPI_FILE_READ_ERROR;
-    return Decode(in, phInfo, phBits, cb, data);
+    return Decode(in, flag, phInfo, phBits, cb, data);
 }

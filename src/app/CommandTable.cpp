@@ -166,6 +166,14 @@ const CommandInfo kCommands[] = {
         .handler = &CMainFrame::OnHqResample,
     },
     {
+        .id = ID_RECORDED_LOOK,
+        .menuText = "撮影時の向きと色を使う",
+        .prompt = "次に開く画像から、記録された向きに起こし、色ﾌﾟﾛﾌｧｲﾙの色で読み込みます",
+        .tip = "撮影時の向きと色を使う",
+        .checkable = true,
+        .handler = &CMainFrame::OnRecordedLook,
+    },
+    {
         .id = ID_VIEW_TOOLBAR,
         .menuText = "ﾂｰﾙ ﾊﾞｰ(&T)",
         .prompt = "ﾂｰﾙ ﾊﾞｰの 表示/非表示",

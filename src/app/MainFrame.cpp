@@ -5,6 +5,7 @@
 #include "app/MenuPrompts.h"
 #include "app/OutputPanel.h"
 #include "app/PhoneImageBuilder.h"
+#include "app/RecordedLookSetting.h"
 #include "app/SourceView.h"
 #include "capture/CaptureEvent.h"
 #include "image/ReadPicture.h"
@@ -66,6 +67,7 @@ CMainFrame::CMainFrame() {
     m_strLoadPath = GetProfileString(kSettingSection, "LOAD_PATH", home);
     m_strSavePath = GetProfileString(kSettingSection, "SAVE_PATH", home);
     m_pView->SetRatioLock(GetProfileInt(kSettingSection, "HV_LOCK", 0) != 0);
+    LoadRecordedLookSetting();
 
     setWindowTitle(QStringLiteral("彩替 Ｑ丸"));
     setWindowIcon(QIcon(QStringLiteral(":/qmaru/qmaru.png")));
@@ -188,7 +190,8 @@ void CMainFrame::CreateMenus() {
         {ID_ROTATE_CW, ID_ROTATE_CCW, kCommandSeparator, ID_FLIP_TOP_BOTTOM, ID_MIRROR_LEFT_RIGHT});
     add(edit, {ID_FILTER, kCommandSeparator, ID_COPY_PHONE, ID_PASTE_SOURCE});
     QMenu* extend = menuBar()->addMenu(QStringLiteral("機能拡張"));
-    add(extend, {ID_WEB_PLUGIN, ID_PLUGIN_FOLDER, ID_HQ_REDUCE, ID_FIT_SIZE, ID_HQ_RESAMPLE});
+    add(extend, {ID_WEB_PLUGIN, ID_PLUGIN_FOLDER, ID_HQ_REDUCE, ID_FIT_SIZE, ID_HQ_RESAMPLE,
+                 ID_RECORDED_LOOK});
     QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     add(view, {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR});
     QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
@@ -285,6 +288,8 @@ bool CMainFrame::IsCommandEnabled(int id, bool* checked) const {
             *checked = !statusBar()->isHidden();
         else if (id == ID_HQ_RESAMPLE)
             *checked = m_pPanel && m_pPanel->Settings().resample == ResampleMode::Smooth;
+        else if (id == ID_RECORDED_LOOK)
+            *checked = RecordedLookSetting();
         else
             *checked = false;
     }

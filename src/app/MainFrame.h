@@ -91,6 +91,7 @@ class CMainFrame : public QMainWindow {
     void OnAppAbout();
     void OnCapture();
     void OnHqResample();
+    void OnRecordedLook();
     // WM_CAPTURE_DONE from the capture frame.
     void OnCaptureDone();
 

@@ -136,6 +136,18 @@ void DeclareOptions(CLI::App& app, ConvertOptions* o, RawOptions* raw) {
         ->allow_extra_args(false)
         ->type_name("CODE")
         ->check(Quiet(CLI::IsMember({90, 270, 360, 450})));
+    app.add_option_function<std::string>(
+           "--orientation", [o](const std::string& v) { o->applyOrientation = v == "apply"; },
+           "apply (default): turn the picture upright as its\n"
+           "EXIF orientation says, before --rotate; ignore: as stored")
+        ->type_name("apply|ignore")
+        ->check(Quiet(CLI::IsMember({"apply", "ignore"})));
+    app.add_option_function<std::string>(
+           "--color-profile", [o](const std::string& v) { o->applyColorProfile = v == "apply"; },
+           "apply (default): convert a picture with an embedded\n"
+           "ICC profile to sRGB; ignore: take its values as sRGB")
+        ->type_name("apply|ignore")
+        ->check(Quiet(CLI::IsMember({"apply", "ignore"})));
     app.add_option("--brightness", o->brightness, "-255..255, applied to the source picture")
         ->type_name("N")
         ->check(Quiet(CLI::Range(-255, 255)));

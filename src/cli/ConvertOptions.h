@@ -21,6 +21,8 @@ struct ConvertOptions {
     bool hasSelection = false;
     RECT selection{}; // picture pixels, right and bottom exclusive
     std::vector<int> rotations;
+    bool applyOrientation = true;  // --orientation apply|ignore
+    bool applyColorProfile = true; // --color-profile apply|ignore
     int brightness = 0;
     int contrast = 0;
     bool check = false;

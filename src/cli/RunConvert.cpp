@@ -4,6 +4,7 @@
 #include "cli/OutputRecord.h"
 #include "cli/RunBatch.h"
 #include "cli/SourcePicture.h"
+#include "image/RecordedLook.h"
 #include "mail/MailAttachmentFile.h"
 #include "mail/PhoneMail.h"
 #include "phone/PhoneImageFile.h"
@@ -103,6 +104,7 @@ int RunConvert(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
         std::fprintf(err, "qmaru-convert: %s\n", mailError.c_str());
         return kExitUsage;
     }
+    SetRecordedLookUse(RecordedLookUse{o.applyOrientation, o.applyColorProfile});
     if (o.batch) return RunBatch(o, out, err);
 
     const std::string& input = o.inputs.front();

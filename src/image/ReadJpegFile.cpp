@@ -2,12 +2,16 @@
 // are decoded straight into the picture's rows in its blue, green, red order;
 // one-component files give an 8-bit picture with a grey ramp; CMYK and YCCK
 // files (Adobe's inverted form included) are turned into their colours.
+// The EXIF orientation (APP1) and ICC profile (APP2) are applied when the
+// process-wide RecordedLookUse asks for them.
 #include "image/JpegErrorTrap.h"
 #include "image/ReadPicture.h"
 #include "image/ReadPictureStream.h"
+#include "image/RecordedLook.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -35,6 +39,20 @@ void CmykRowToBgr(const uint8_t* src, uint8_t* dst, int width, bool inverted) {
     }
 }
 
+void SaveMarkers(j_decompress_ptr cinfo, RecordedLookUse use) {
+    if (use.orientation) jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
+    if (use.colorProfile) jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
+}
+
+// The orientation of the first APP1 marker that holds EXIF.
+int RecordedOrientation(j_decompress_ptr cinfo) {
+    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next)
+        if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 &&
+            std::memcmp(m->data, "Exif\0\0", 6) == 0)
+            return ExifOrientation(m->data, m->data_length);
+    return 1;
+}
+
 // All library work happens here, with no C++ objects alive across the jump.
 // `scaleDenom` (1, 2, 4 or 8) has the library decode at that fraction of the
 // size, which skips most of the inverse transform's work.
@@ -44,11 +62,17 @@ HDIB Decode(std::FILE* f, uint64_t maxImageBytes, int scaleDenom) {
     jpeg_progress_mgr progress{};
     HDIB volatile dib = nullptr;
     uint8_t* volatile cmykRow = nullptr;
+    // The ICC profile, joined from its APP2 chunks by the library (malloc'd).
+    JOCTET* volatile icc = nullptr;
+    CmykToSrgb* volatile cmykToSrgb = nullptr;
+    const RecordedLookUse use = GetRecordedLookUse();
     cinfo.err = InitJpegErrorTrap(&trap);
     if (setjmp(trap.jump)) {
         jpeg_destroy_decompress(&cinfo);
         FreeDib(dib);
         delete[] cmykRow;
+        std::free(icc);
+        FreeCmykToSrgb(cmykToSrgb);
         return nullptr;
     }
     jpeg_create_decompress(&cinfo);
@@ -61,7 +85,16 @@ HDIB Decode(std::FILE* f, uint64_t maxImageBytes, int scaleDenom) {
     cinfo.mem->max_memory_to_use =
         long(std::min<uint64_t>(PictureWorkingRoom(maxImageBytes), LONG_MAX));
     jpeg_stdio_src(&cinfo, f);
+    SaveMarkers(&cinfo, use);
     jpeg_read_header(&cinfo, TRUE);
+    const int orientation = use.orientation ? RecordedOrientation(&cinfo) : 1;
+    unsigned iccSize = 0;
+    if (use.colorProfile) {
+        JOCTET* joined = nullptr;
+        // A damaged chunk sequence is a warning to the library: no profile.
+        if (!jpeg_read_icc_profile(&cinfo, &joined, &iccSize)) iccSize = 0;
+        icc = joined;
+    }
 
     const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
@@ -80,6 +113,7 @@ HDIB Decode(std::FILE* f, uint64_t maxImageBytes, int scaleDenom) {
     const int bits = grey ? 8 : 24;
     if (!FitsPictureCap(cinfo.output_width, cinfo.output_height, bits, maxImageBytes)) {
         jpeg_destroy_decompress(&cinfo);
+        std::free(icc);
         return nullptr;
     }
     jpeg_start_decompress(&cinfo);
@@ -88,6 +122,7 @@ HDIB Decode(std::FILE* f, uint64_t maxImageBytes, int scaleDenom) {
     dib = CreateDib(bits, w, h);
     if (!dib) {
         jpeg_destroy_decompress(&cinfo);
+        std::free(icc);
         return nullptr;
     }
     if (grey) {
@@ -95,19 +130,31 @@ HDIB Decode(std::FILE* f, uint64_t maxImageBytes, int scaleDenom) {
         for (int i = 0; i < 256; ++i)
             table[i] = RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
     }
-    if (cmyk) cmykRow = new uint8_t[size_t(w) * 4];
+    if (cmyk) {
+        cmykRow = new uint8_t[size_t(w) * 4];
+        if (iccSize) cmykToSrgb = MakeCmykToSrgb(icc, iccSize, cinfo.saw_Adobe_marker);
+    }
     const int64_t stride = DibStride(w, bits);
     while (cinfo.output_scanline < cinfo.output_height) {
         // The file's first row is the picture's top row, the last in memory.
         uint8_t* row = DibBits(dib) + int64_t(h - 1 - int(cinfo.output_scanline)) * stride;
         JSAMPROW target = cmyk ? cmykRow : row;
         if (jpeg_read_scanlines(&cinfo, &target, 1) != 1) break;
-        if (cmyk) CmykRowToBgr(cmykRow, row, w, cinfo.saw_Adobe_marker);
+        if (cmykToSrgb)
+            CmykRowToSrgb(cmykToSrgb, cmykRow, row, w);
+        else if (cmyk)
+            CmykRowToBgr(cmykRow, row, w, cinfo.saw_Adobe_marker);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     delete[] cmykRow;
-    return dib;
+    // A CMYK profile has been used while decoding; any other kind of profile
+    // that fits the picture is applied to it now, and one that does not fit
+    // leaves it as decoded.
+    if (iccSize && !cmyk) ConvertDibToSrgb(dib, icc, iccSize, grey);
+    std::free(icc);
+    FreeCmykToSrgb(cmykToSrgb);
+    return TakeUpright(dib, orientation);
 }
 
 // The header alone: the declared size, without touching the pixels.
@@ -121,10 +168,13 @@ bool DecodeSize(std::FILE* f, int* width, int* height) {
     }
     jpeg_create_decompress(&cinfo);
     jpeg_stdio_src(&cinfo, f);
+    const RecordedLookUse use = GetRecordedLookUse();
+    SaveMarkers(&cinfo, RecordedLookUse{use.orientation, false});
     jpeg_read_header(&cinfo, TRUE);
     const bool fits = cinfo.image_width <= INT32_MAX && cinfo.image_height <= INT32_MAX;
-    *width = int(cinfo.image_width);
-    *height = int(cinfo.image_height);
+    const bool turned = use.orientation && OrientationSwapsSides(RecordedOrientation(&cinfo));
+    *width = int(turned ? cinfo.image_height : cinfo.image_width);
+    *height = int(turned ? cinfo.image_width : cinfo.image_height);
     jpeg_destroy_decompress(&cinfo);
     return fits;
 }

@@ -1,5 +1,7 @@
 // Picture readers. Each returns a new picture owned by the caller, or null
-// when the file cannot be read; no reader shows a message.
+// when the file cannot be read; no reader shows a message. The JPEG and PNG
+// readers turn the picture upright and into sRGB as the file records and
+// RecordedLookUse (image/RecordedLook.h) allows.
 #pragma once
 
 #include "image/Dib.h"
@@ -16,8 +18,9 @@ void SetFallbackPictureReader(PictureFileReader reader);
 
 HDIB ReadBmpFile(const char* path);
 HDIB ReadJpegFile(const char* path);
-// The width and height a JPEG file declares, read from its header alone;
-// false when the header cannot be read.
+// The width and height a JPEG file declares, read from its header alone, as
+// the readers will give it (exchanged when the orientation they apply turns
+// it on its side); false when the header cannot be read.
 bool ReadJpegSize(const char* path, int* width, int* height);
 // Decodes at 1/scaleDenom of the size (1, 2, 4 or 8; other values give null)
 // with the library's scaled inverse transform: the picture is

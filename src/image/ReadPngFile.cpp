@@ -1,9 +1,11 @@
 // PNG files through libpng. Truecolour and greyscale files become 24-bit
 // pictures, with alpha and tRNS composited onto kPngBackground; palette files
 // keep their palette (4 or 8 bits per pixel; 1 and 2 bits are widened to 8),
-// their tRNS left unapplied. 16-bit samples are stripped to 8 bits.
+// their tRNS left unapplied. 16-bit samples are stripped to 8 bits. The
+// eXIf orientation and iCCP profile are applied when RecordedLookUse asks.
 #include "image/ReadPicture.h"
 #include "image/ReadPictureStream.h"
+#include "image/RecordedLook.h"
 
 #include <csetjmp>
 #include <png.h>
@@ -43,6 +45,25 @@ int RequestTransforms(png_structp png, png_infop info) {
     if (depth == 16) png_set_strip_16(png);
     png_set_bgr(png);
     return 24;
+}
+
+int RecordedOrientation(png_structp png, png_infop info) {
+    png_bytep exif = nullptr;
+    png_uint_32 size = 0;
+    if (!png_get_eXIf_1(png, info, &size, &exif) || !exif) return 1;
+    return ExifOrientation(exif, size);
+}
+
+// Applies the iCCP profile; without one, or when lcms refuses it, the
+// picture stays as decoded.
+void ApplyProfile(png_structp png, png_infop info, HDIB dib) {
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 size = 0;
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &size) && profile)
+        ConvertDibToSrgb(dib, profile, size,
+                         (png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR) == 0);
 }
 
 // All library work happens here, with no C++ objects alive across the jump.
@@ -93,9 +114,14 @@ HDIB Decode(std::FILE* f, uint64_t maxImageBytes) {
     for (int pass = 0; pass < passes; ++pass)
         for (png_uint_32 y = 0; y < h; ++y)
             png_read_row(png, DibBits(dib) + int64_t(h - 1 - y) * stride, nullptr);
-    png_read_end(png, nullptr);
+    const RecordedLookUse use = GetRecordedLookUse();
+    // eXIf may follow the pixels: read the end into `info` only when wanted.
+    png_read_end(png, use.orientation ? info : nullptr);
+    const int orientation = use.orientation ? RecordedOrientation(png, info) : 1;
+    if (use.colorProfile) ApplyProfile(png, info, dib);
+    HDIB done = dib;
     png_destroy_read_struct(&png, &info, nullptr);
-    return dib;
+    return TakeUpright(done, orientation);
 }
 
 } // namespace

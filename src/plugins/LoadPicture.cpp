@@ -1,5 +1,7 @@
 #include "plugins/SusiePluginHost.h"
 
+#include "image/RecordedLook.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -32,6 +34,14 @@ bool ReadHead(const char* path, char* head, size_t bytes) {
     return ok;
 }
 
+// The reader's choice as the plug-ins' flag bits; none by default, so that
+// plug-ins which know nothing of them see the flag they always saw.
+unsigned LookFlags() {
+    const RecordedLookUse use = GetRecordedLookUse();
+    return (use.orientation ? 0u : unsigned(SPI_KEEP_ORIENTATION)) |
+           (use.colorProfile ? 0u : unsigned(SPI_KEEP_COLOURS));
+}
+
 } // namespace
 
 int CSusiePluginHost::LoadPicture(const char* path, HLOCAL* phInfo, HLOCAL* phBits,
@@ -41,6 +51,7 @@ int CSusiePluginHost::LoadPicture(const char* path, HLOCAL* phInfo, HLOCAL* phBi
     if (!head) return SPI_FILE_READ_ERROR;
     if (!ReadHead(path, head.get(), SPI_HEAD_BYTES)) return SPI_FILE_READ_ERROR;
 
+    const unsigned flag = LookFlags();
     for (size_t i = 0; i < m_aPlugins.size(); ++i) {
         const CSusiePlugin& p = m_aPlugins[i];
         if (!p.m_pIsSupported || p.m_pIsSupported(path, uintptr_t(head.get())) != 1) continue;
@@ -49,10 +60,11 @@ int CSusiePluginHost::LoadPicture(const char* path, HLOCAL* phInfo, HLOCAL* phBi
             // Cleared before each call, so a plug-in that claims success without
             // setting them cannot hand over what an earlier plug-in left there.
             *phInfo = *phBits = nullptr;
-            r = p.m_pGetPicture(path, 0, 0, phInfo, phBits, m_pProgressCallback, m_lCallbackData);
+            r = p.m_pGetPicture(path, 0, flag, phInfo, phBits, m_pProgressCallback,
+                                m_lCallbackData);
             if (r != SPI_ALL_RIGHT && r != SPI_ABORT) {
                 *phInfo = *phBits = nullptr;
-                r = p.m_pGetPicture(path, kSecondOffset, 0, phInfo, phBits, m_pProgressCallback,
+                r = p.m_pGetPicture(path, kSecondOffset, flag, phInfo, phBits, m_pProgressCallback,
                                     m_lCallbackData);
             }
         }
@@ -68,8 +80,8 @@ int CSusiePluginHost::LoadPicture(const char* path, HLOCAL* phInfo, HLOCAL* phBi
         }
         if (info) {
             std::memset(info, 0, sizeof *info);
-            if (p.m_pGetPictureInfo && p.m_pGetPictureInfo(path, 0, 0, info) != SPI_ALL_RIGHT &&
-                p.m_pGetPictureInfo(path, kSecondOffset, 0, info) != SPI_ALL_RIGHT)
+            if (p.m_pGetPictureInfo && p.m_pGetPictureInfo(path, 0, flag, info) != SPI_ALL_RIGHT &&
+                p.m_pGetPictureInfo(path, kSecondOffset, flag, info) != SPI_ALL_RIGHT)
                 // Whatever a failed call left there, its handle is not the caller's to free.
                 std::memset(info, 0, sizeof *info);
         }

@@ -75,6 +75,18 @@ enum {
     SPI_INPUT_MASK = 7
 };
 
+/*
+ * Bits this host adds to the `flag` of GetPicture and GetPictureInfo when the
+ * user has chosen to see pictures as stored. Without them the shipped
+ * plug-ins turn a picture upright as its file records (EXIF or TIFF
+ * orientation, HEIF transformations) and convert it from its embedded colour
+ * profile to sRGB. Other plug-ins may ignore them.
+ */
+enum {
+    SPI_KEEP_ORIENTATION = 0x100, /* hand the pixels over as stored */
+    SPI_KEEP_COLOURS = 0x200      /* take the samples as sRGB, profile or not */
+};
+
 /* Size of the head buffer that IsSupported receives. */
 #define SPI_HEAD_BYTES 2048
 

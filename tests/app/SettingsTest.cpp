@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "app/CommandTable.h"
+#include "image/RecordedLook.h"
 #include "ui/AppSettings.h"
 
 #include <QDir>
@@ -92,5 +93,21 @@ TEST_F(SettingsTest, BetterPaletteAndFittingAreRememberedAndOffAtFirst) {
     m_frame.reset();
     EXPECT_EQ(Stored("HQ_REDUCE").toInt(), 0);
     EXPECT_EQ(Stored("FIT_SIZE").toInt(), 1);
+}
+
+TEST_F(SettingsTest, RecordedLookIsOnAtFirstAndRemembered) {
+    EXPECT_TRUE(m_frame->Action(ID_RECORDED_LOOK)->isChecked());
+    EXPECT_TRUE(GetRecordedLookUse().orientation);
+    m_frame->OnCmdMsg(ID_RECORDED_LOOK);
+    EXPECT_FALSE(m_frame->Action(ID_RECORDED_LOOK)->isChecked());
+    EXPECT_FALSE(GetRecordedLookUse().colorProfile);
+    m_frame.reset();
+    SetRecordedLookUse(RecordedLookUse{}); // as a new process starts
+
+    MakeFrame();
+    EXPECT_FALSE(m_frame->Action(ID_RECORDED_LOOK)->isChecked());
+    EXPECT_FALSE(GetRecordedLookUse().orientation);
+    m_frame->OnCmdMsg(ID_RECORDED_LOOK);
+    EXPECT_EQ(Stored("RECORDED_LOOK").toInt(), 1);
 }
 } // namespace

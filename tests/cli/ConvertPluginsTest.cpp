@@ -54,7 +54,8 @@ TEST(ConvertPlugins, ReadsTheShippedPluginsFixtures) {
         {alone, {"--plugin-dir", pluginFolder}, kExitOk},
         {alone, {"--plugin-dir", dir.File("missing")}, kExitUsage},
     };
-    for (const char* fixture : {"frame-on-screen.gif", "alpha-zip.tif", "alpha-lossless.webp"}) {
+    for (const char* fixture : {"frame-on-screen.gif", "alpha-zip.tif", "alpha-lossless.webp",
+                                "sideways.heic", "blocks-10bit.avif"}) {
         for (const auto& run : runs) {
             SCOPED_TRACE(testing::Message() << fixture << " with " << run.program << " "
                                             << testing::PrintToString(run.extra));

@@ -3,6 +3,7 @@
 #include "cli/ConvertOptions.h"
 #include "cli/RunConvert.h"
 #include "image/ReadPicture.h"
+#include "image/RecordedLook.h"
 #include "image/WritePicture.h"
 
 #include <gtest/gtest.h>
@@ -114,5 +115,71 @@ TEST(ShrinkOnLoad, SelectionMapsOntoTheSmallerPicture) {
         const int w = DibWidth(p.get()), h = DibHeight(p.get());
         EXPECT_EQ(RedOverBlue(p.get(), 0, h / 2) > 200 ? 1 : -1, c.leftSign) << c.extra.size();
         EXPECT_EQ(RedOverBlue(p.get(), w - 1, h / 2) > 200 ? 1 : -1, c.rightSign);
+    }
+}
+
+namespace {
+
+// The halves picture stored on its side with EXIF orientation 6 (turn a
+// quarter clockwise): upright it is 320 x 480, red above and blue below.
+std::string SidewaysHalvesJpeg(const ScratchFolder& dir) {
+    std::vector<uint8_t> bytes = ReadBytes(HalvesJpeg(dir));
+    const std::vector<uint8_t> app1 = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0,    'M', 'M',
+                                       0,    42,   0, 0,  0,   8,   0,   1,   1, 0x12, 0,   3,
+                                       0,    0,    0, 1,  0,   6,   0,   0,   0, 0,    0,   0};
+    bytes.insert(bytes.begin() + 2, app1.begin(), app1.end());
+    const std::string path = dir.File("sideways.jpg");
+    WriteBytes(path, bytes);
+    return path;
+}
+
+} // namespace
+
+TEST(ShrinkOnLoad, RecordedOrientationTurnsTheReducedDecode) {
+    ScratchFolder dir;
+    const std::string jpg = SidewaysHalvesJpeg(dir), out = dir.File("o.png");
+    const struct {
+        std::vector<std::string> args;
+        int denom, width, height, fullWidth, fullHeight;
+    } reads[] = {
+        {{jpg, "--check", "--resample", "smooth"}, 8, 40, 60, 320, 480},
+        {{jpg, "--check", "--resample", "smooth", "--orientation", "ignore"}, 8, 60, 40, 480, 320},
+        {{jpg, "--check"}, 1, 320, 480, 320, 480},
+    };
+    for (const auto& c : reads) {
+        const ConvertOptions o = Options(c.args);
+        SetRecordedLookUse(RecordedLookUse{o.applyOrientation, o.applyColorProfile});
+        ConversionSource s = ReadConversionSource(jpg, o, 20, 20);
+        SetRecordedLookUse(RecordedLookUse{});
+        ASSERT_TRUE(s.picture);
+        EXPECT_EQ(s.scaleDenom, c.denom) << c.args.back();
+        EXPECT_EQ(DibWidth(s.picture.get()), c.width) << c.args.back();
+        EXPECT_EQ(DibHeight(s.picture.get()), c.height) << c.args.back();
+        EXPECT_EQ(s.fullWidth, c.fullWidth) << c.args.back();
+        EXPECT_EQ(s.fullHeight, c.fullHeight) << c.args.back();
+    }
+    // Selections are in upright pixels, for the reduced and the full decode.
+    const struct {
+        const char* select;
+        const char* resample;
+        bool red;
+    } selections[] = {
+        {"0,0,320,200", "smooth", true},
+        {"0,280,320,480", "smooth", false},
+        {"0,0,320,200", "nearest", true},
+        {"0,280,320,480", "nearest", false},
+    };
+    for (const auto& c : selections) {
+        const std::vector<std::string> args = {jpg,      "--custom",   "20x20",    "-f",
+                                               "10",     "--resample", c.resample, "--select",
+                                               c.select, "-o",         out};
+        std::FILE* sink = std::tmpfile();
+        ASSERT_EQ(RunConvert(Options(args), sink, sink), kExitOk);
+        std::fclose(sink);
+        DibPtr p(ReadPngFile(out.c_str()));
+        ASSERT_TRUE(p);
+        for (int y : {0, DibHeight(p.get()) - 1})
+            EXPECT_EQ(RedOverBlue(p.get(), DibWidth(p.get()) / 2, y) > 200, c.red)
+                << c.select << " " << c.resample;
     }
 }

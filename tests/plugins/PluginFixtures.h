@@ -131,3 +131,24 @@ inline std::string FlatLosslessWebp(int w, int h, uint8_t r, uint8_t g, uint8_t 
     s.append(bits.begin(), bits.end());
     return s;
 }
+
+// A strip RGB TIFF of interleaved samples with an Orientation tag (0: none).
+inline bool WriteOrientedTiff(const std::string& path, int w, int h,
+                              const std::vector<uint8_t>& rgb, int orientation) {
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    if (!t) return false;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(h));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(h));
+    if (orientation) TIFFSetField(t, TIFFTAG_ORIENTATION, uint16_t(orientation));
+    bool ok = true;
+    for (int y = 0; y < h; ++y)
+        ok = ok && TIFFWriteScanline(t, const_cast<uint8_t*>(&rgb[size_t(y) * w * 3]), uint32_t(y),
+                                     0) == 1;
+    TIFFClose(t);
+    return ok;
+}

@@ -4,6 +4,7 @@
 #include "PluginFixtures.h"
 #include "PluginTestFolder.h"
 #include "image/ReadPicture.h"
+#include "image/RecordedLook.h"
 #include "plugins/SusiePluginHost.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +25,10 @@ class ShippedPlugins : public ::testing::Test {
 };
 
 TEST_F(ShippedPlugins, FilterListsTheirFormats) {
-    EXPECT_EQ(thePluginHost.GetCount(), 3);
+    EXPECT_EQ(thePluginHost.GetCount(), 4);
     EXPECT_EQ(g_strPluginFilter,
-              "全Susieプラグイン対応画像|*.gif;*.tif;*.tiff;*.webp|GIF file (*.gif)|*.gif|"
+              "全Susieプラグイン対応画像|*.gif;*.heic;*.heif;*.avif;*.tif;*.tiff;*.webp|"
+              "GIF file (*.gif)|*.gif|HEIF file (*.heic;*.heif;*.avif)|*.heic;*.heif;*.avif|"
               "TIFF file (*.tif;*.tiff)|*.tif;*.tiff|WebP file (*.webp)|*.webp|");
 }
 
@@ -81,12 +83,12 @@ HDIB DecodeInMemory(const CSusiePlugin& p, const std::string& bytes) {
 TEST_F(ShippedPlugins, DamagedFilesAreSafe) {
     const struct {
         const char* file;
-        int plugin; // list index: by name qmgif, qmtiff, qmwebp
-    } cases[] = {{"frame-on-screen.gif", 0},
-                 {"rgb-lzw.tif", 1},
-                 {"alpha-zip.tif", 1},
-                 {"alpha-lossless.webp", 2},
-                 {"rows-interlaced.gif", 0}};
+        int plugin;  // list index: by name qmgif, qmheif, qmtiff, qmwebp
+        size_t step; // every step-th byte: each HEIF decode sets up a whole codec
+    } cases[] = {{"frame-on-screen.gif", 0, 1}, {"rgb-lzw.tif", 2, 1},
+                 {"alpha-zip.tif", 2, 1},       {"alpha-lossless.webp", 3, 1},
+                 {"rows-interlaced.gif", 0, 1}, {"sideways.heic", 1, 13},
+                 {"blocks-10bit.avif", 1, 13}};
     TestFolder dir;
     for (const auto& c : cases) {
         std::ifstream in(Fixture(c.file), std::ios::binary);
@@ -95,7 +97,7 @@ TEST_F(ShippedPlugins, DamagedFilesAreSafe) {
         const CSusiePlugin& p = thePluginHost.GetAt(c.plugin);
         DibPtr whole(DecodeInMemory(p, bytes));
         EXPECT_TRUE(whole) << c.file;
-        for (size_t n = 0; n < bytes.size(); ++n) {
+        for (size_t n = 0; n < bytes.size(); n += c.step) {
             FreeDib(DecodeInMemory(p, bytes.substr(0, n)));
             for (char x : {char(0xFF), char(0x80), char(0x01)}) {
                 std::string changed = bytes;
@@ -162,6 +164,78 @@ TEST_F(ShippedPlugins, DecodingEndsWhereThePictureDoes) {
     EXPECT_LE(huge.size(), 40u);
     dir.Write("huge.webp", huge);
     EXPECT_EQ(Open(dir / "huge.webp"), nullptr);
+}
+
+// The 3 x 2 blocks of 16 x 16 pixels the HEIF fixtures hold (see
+// fixtures/README.md), each block's colour checked at its centre.
+const uint32_t kBlocks[2][3] = {{0xE01010, 0x10E010, 0x1010E0}, {0xE0E010, 0x10E0E0, 0x101010}};
+
+bool Near(uint32_t a, uint32_t b, int tolerance) {
+    for (int s = 0; s < 24; s += 8)
+        if (std::abs(int(a >> s & 0xFF) - int(b >> s & 0xFF)) > tolerance) return false;
+    return true;
+}
+
+TEST_F(ShippedPlugins, HeifPicturesOpenUprightWithTheirColours) {
+    for (const char* file : {"blocks.heic", "sideways.heic", "blocks-10bit.avif"}) {
+        SCOPED_TRACE(file);
+        DibPtr dib(Open(Fixture(file)));
+        ASSERT_TRUE(dib);
+        ASSERT_EQ(DibWidth(dib.get()), 48);
+        ASSERT_EQ(DibHeight(dib.get()), 32);
+        for (int by = 0; by < 2; ++by)
+            for (int bx = 0; bx < 3; ++bx)
+                EXPECT_TRUE(Near(Px(dib.get(), bx * 16 + 8, by * 16 + 8), kBlocks[by][bx], 12))
+                    << bx << "," << by << ": " << std::hex
+                    << Px(dib.get(), bx * 16 + 8, by * 16 + 8);
+    }
+    // As stored, the sideways one lies on its side: the upright top left is
+    // at its bottom left.
+    SetRecordedLookUse(RecordedLookUse{false, true});
+    DibPtr stored(Open(Fixture("sideways.heic")));
+    SetRecordedLookUse(RecordedLookUse{});
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(DibWidth(stored.get()), 32);
+    ASSERT_EQ(DibHeight(stored.get()), 48);
+    EXPECT_TRUE(Near(Px(stored.get(), 8, 40), kBlocks[0][0], 12));
+}
+
+TEST_F(ShippedPlugins, TiffOrientationTagIsApplied) {
+    // Stored 3 x 2 blocks of 8 x 8; each orientation places them as EXIF does.
+    const int w = 24, h = 16;
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = kBlocks[y / 8][x / 8];
+            rgb.insert(rgb.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+        }
+    // Where each orientation puts the stored top-left and top-right blocks,
+    // as block positions in the upright picture.
+    const struct {
+        int orientation;
+        int topLeftX, topLeftY, topRightX, topRightY;
+    } cases[] = {{0, 0, 0, 2, 0}, {1, 0, 0, 2, 0}, {2, 2, 0, 0, 0},
+                 {3, 2, 1, 0, 1}, {4, 0, 1, 2, 1}, {5, 0, 0, 0, 2},
+                 {6, 1, 0, 1, 2}, {7, 1, 2, 1, 0}, {8, 0, 2, 0, 0}};
+    TestFolder dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        ASSERT_TRUE(WriteOrientedTiff(dir / "o.tif", w, h, rgb, c.orientation));
+        DibPtr dib(Open(dir / "o.tif"));
+        ASSERT_TRUE(dib);
+        const bool side = c.orientation >= 5;
+        ASSERT_EQ(DibWidth(dib.get()), side ? h : w);
+        EXPECT_TRUE(Near(Px(dib.get(), c.topLeftX * 8 + 4, c.topLeftY * 8 + 4), kBlocks[0][0], 0));
+        EXPECT_TRUE(
+            Near(Px(dib.get(), c.topRightX * 8 + 4, c.topRightY * 8 + 4), kBlocks[0][2], 0));
+    }
+    ASSERT_TRUE(WriteOrientedTiff(dir / "o.tif", w, h, rgb, 6));
+    SetRecordedLookUse(RecordedLookUse{false, true});
+    DibPtr stored(Open(dir / "o.tif"));
+    SetRecordedLookUse(RecordedLookUse{});
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(DibWidth(stored.get()), w);
+    EXPECT_EQ(Px(stored.get(), 20, 4), kBlocks[0][2]);
 }
 
 } // namespace

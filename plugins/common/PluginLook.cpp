@@ -1,0 +1,157 @@
+#include "PluginLook.h"
+
+#include <cmath>
+#include <cstring>
+#include <lcms2.h>
+#include <libexif/exif-data.h>
+#include <utility>
+#include <vector>
+
+namespace spi {
+
+namespace {
+
+// Where upright pixel (x, y) lies in a stored picture of w x h.
+void StoredPlace(int orientation, int w, int h, int x, int y, int* sx, int* sy) {
+    switch (orientation) {
+    case 2:
+        *sx = w - 1 - x, *sy = y;
+        break;
+    case 3:
+        *sx = w - 1 - x, *sy = h - 1 - y;
+        break;
+    case 4:
+        *sx = x, *sy = h - 1 - y;
+        break;
+    case 5:
+        *sx = y, *sy = x;
+        break;
+    case 6:
+        *sx = y, *sy = h - 1 - x;
+        break;
+    case 7:
+        *sx = w - 1 - y, *sy = h - 1 - x;
+        break;
+    case 8:
+        *sx = w - 1 - y, *sy = x;
+        break;
+    default:
+        *sx = x, *sy = y;
+        break;
+    }
+}
+
+bool Transform(Picture24& pic, cmsHPROFILE in) {
+    if (!in) return false;
+    bool done = false;
+    if (cmsGetColorSpace(in) == cmsSigRgbData) {
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        cmsHTRANSFORM t =
+            srgb ? cmsCreateTransform(in, TYPE_BGR_8, srgb, TYPE_BGR_8,
+                                      INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_BLACKPOINTCOMPENSATION)
+                 : nullptr;
+        if (t) {
+            std::vector<uint8_t> row(size_t(pic.Width()) * 3);
+            for (int y = 0; y < pic.Height(); ++y) {
+                std::memcpy(row.data(), pic.Row(y), row.size());
+                cmsDoTransform(t, row.data(), pic.Row(y), cmsUInt32Number(pic.Width()));
+            }
+            cmsDeleteTransform(t);
+            done = true;
+        }
+        if (srgb) cmsCloseProfile(srgb);
+    }
+    cmsCloseProfile(in);
+    return done;
+}
+
+} // namespace
+
+bool MakeUpright(Picture24& pic, int orientation) {
+    if (orientation < 2 || orientation > 8 || !pic.ok()) return orientation >= 1;
+    const int w = pic.Width(), h = pic.Height();
+    const bool side = SwapsSides(orientation);
+    Picture24 up(side ? h : w, side ? w : h);
+    if (!up.ok()) return false;
+    for (int y = 0; y < up.Height(); ++y) {
+        uint8_t* d = up.Row(y);
+        for (int x = 0; x < up.Width(); ++x, d += 3) {
+            int sx = 0, sy = 0;
+            StoredPlace(orientation, w, h, x, y, &sx, &sy);
+            std::memcpy(d, pic.Row(sy) + size_t(sx) * 3, 3);
+        }
+    }
+    pic.Swap(up);
+    return true;
+}
+
+int ExifBlockOrientation(const uint8_t* data, size_t size) {
+    if (!data || size < 8 || size > (size_t(1) << 20)) return 1;
+    // libexif wants the APP1 header; a bare TIFF block gets one in front.
+    std::vector<uint8_t> withHeader;
+    if (std::memcmp(data, "Exif\0\0", 6) != 0) {
+        withHeader.assign({'E', 'x', 'i', 'f', 0, 0});
+        withHeader.insert(withHeader.end(), data, data + size);
+        data = withHeader.data();
+        size = withHeader.size();
+    }
+    ExifData* ed = exif_data_new();
+    if (!ed) return 1;
+    exif_data_unset_option(ed, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_load_data(ed, data, unsigned(size));
+    int orientation = 1;
+    ExifEntry* e = exif_content_get_entry(ed->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+    if (e && e->format == EXIF_FORMAT_SHORT && e->components == 1 && e->data && e->size >= 2) {
+        const int v = exif_get_short(e->data, exif_data_get_byte_order(ed));
+        if (v >= 1 && v <= 8) orientation = v;
+    }
+    exif_data_unref(ed);
+    return orientation;
+}
+
+bool IccToSrgb(Picture24& pic, const uint8_t* icc, size_t size) {
+    if (!pic.ok() || !icc || size < 132 || size > (size_t(4) << 20)) return false;
+    return Transform(pic, cmsOpenProfileFromMem(icc, cmsUInt32Number(size)));
+}
+
+bool PrimariesToSrgb(Picture24& pic, const float xy[8], int transfer) {
+    if (!pic.ok()) return false;
+    for (int i = 0; i < 8; ++i)
+        if (!(xy[i] > 0.0f && xy[i] < 1.0f)) return false;
+    // sRGB primaries and white with an sRGB-like curve: nothing to do.
+    const float srgb[8] = {0.64f, 0.33f, 0.30f, 0.60f, 0.15f, 0.06f, 0.3127f, 0.3290f};
+    bool same = true;
+    for (int i = 0; i < 8; ++i)
+        same = same && std::fabs(xy[i] - srgb[i]) < 0.001f;
+    const bool srgbCurve = transfer == 13 || transfer == 2 || transfer == 1 || transfer == 6 ||
+                           transfer == 14 || transfer == 15;
+    if (same && srgbCurve) return false;
+
+    cmsToneCurve* curve = nullptr;
+    if (transfer == 1 || transfer == 6 || transfer == 14 || transfer == 15) {
+        // BT.709's camera curve, inverted: Y = ((X + 0.099) / 1.099)^(1/0.45).
+        const double p[5] = {1.0 / 0.45, 1.0 / 1.099, 0.099 / 1.099, 1.0 / 4.5, 0.081};
+        curve = cmsBuildParametricToneCurve(nullptr, 4, p);
+    } else if (transfer == 4) {
+        curve = cmsBuildGamma(nullptr, 2.2);
+    } else if (transfer == 5) {
+        curve = cmsBuildGamma(nullptr, 2.8);
+    } else if (transfer == 8) {
+        curve = cmsBuildGamma(nullptr, 1.0);
+    } else {
+        // sRGB's curve, also for unspecified or high-dynamic-range curves
+        // that are not brought down here.
+        const double p[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+        curve = cmsBuildParametricToneCurve(nullptr, 4, p);
+    }
+    if (!curve) return false;
+    const cmsCIExyY white = {xy[6], xy[7], 1.0};
+    const cmsCIExyYTRIPLE primaries = {
+        {xy[0], xy[1], 1.0}, {xy[2], xy[3], 1.0}, {xy[4], xy[5], 1.0}};
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    return Transform(pic, profile);
+}
+
+} // namespace spi

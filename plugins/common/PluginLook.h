@@ -1,0 +1,45 @@
+// Turning a plug-in's picture upright and into sRGB as its file records,
+// unless the host's flag asks for it as stored (SPI_KEEP_ORIENTATION,
+// SPI_KEEP_COLOURS).
+#pragma once
+
+#include "PluginCommon.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace spi {
+
+inline bool WantsOrientation(unsigned flag) {
+    return (flag & SPI_KEEP_ORIENTATION) == 0;
+}
+inline bool WantsColours(unsigned flag) {
+    return (flag & SPI_KEEP_COLOURS) == 0;
+}
+
+// Orientations 5 to 8 (EXIF and TIFF numbering) store the picture on its side.
+inline bool SwapsSides(int orientation) {
+    return orientation >= 5 && orientation <= 8;
+}
+
+// Replaces `pic` with its upright form for orientation 2 to 8 (1 and other
+// values leave it). False when the new picture cannot be made; `pic` is then
+// as it was.
+bool MakeUpright(Picture24& pic, int orientation);
+
+// The orientation in an EXIF block (TIFF header first, or "Exif\0\0" and
+// then the TIFF header); 1 when there is none or the block is damaged.
+int ExifBlockOrientation(const uint8_t* data, size_t size);
+
+// Converts the picture's rows in place from an ICC profile to sRGB, relative
+// colorimetric with black-point compensation. False, with the picture
+// untouched, when lcms refuses the profile or it is not an RGB profile.
+bool IccToSrgb(Picture24& pic, const uint8_t* icc, size_t size);
+
+// The same from colour primaries (CIE xy of red, green, blue and white) and
+// a transfer characteristic numbered as in ITU-T H.273 (1, 6, 14, 15: BT.709;
+// 4: gamma 2.2; 5: gamma 2.8; 8: linear; 13: sRGB). False when there is
+// nothing to do (sRGB already) or the values are not usable.
+bool PrimariesToSrgb(Picture24& pic, const float xy[8], int transfer);
+
+} // namespace spi

@@ -15,6 +15,7 @@ PACKAGES=(
   qt6-translations-l10n libimagequant-dev libstb-dev libcli11-dev
   nlohmann-json3-dev libssl-dev libsecret-1-dev openssl pngquant time
   libpixman-1-dev
+  desktop-file-utils appstream help2man bash-completion man-db dpkg-dev file
 )
 
 missing=()

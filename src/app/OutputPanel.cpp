@@ -6,12 +6,12 @@
 #include "app/SourceView.h"
 #include "image/ReadPicture.h"
 #include "phone/PhoneImageFile.h"
+#include "platform/InstallPaths.h"
 #include "platform/TempFile.h"
 #include "ui/AppSettings.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -91,8 +91,7 @@ COutputPanel::COutputPanel(QWidget* parent) : QWidget(parent) {
                               : ResampleMode::Nearest;
 
     FreeDib(g_hPhoneBackdrop);
-    const std::string backdrop =
-        QCoreApplication::applicationDirPath().toStdString() + "/handset.bmp";
+    const std::string backdrop = DataFilePath("handset.bmp");
     g_hPhoneBackdrop = ReadBmpFile(backdrop.c_str());
 
     m_strTempFile = CreateTempFile();

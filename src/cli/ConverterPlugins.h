@@ -1,4 +1,4 @@
-// The converter's picture plug-ins: the same folder the window program loads,
+// The converter's picture plug-ins: the same folders the window program loads,
 // plus the folders named on the command line.
 #pragma once
 
@@ -7,8 +7,8 @@
 
 // Loads the plug-ins of "PlugIn" beside the executable and of the installed
 // plug-in folder (silently nothing when they are missing), then those of each
-// extra folder in the order given; a plug-in
-// whose file name is already loaded is skipped. False, with `error` naming the
-// folder, when an extra folder does not exist: a mistyped folder would
-// otherwise only show up as an unreadable picture.
+// extra folder in the order given; a plug-in whose file name is already loaded
+// is skipped. False, with `error` naming the folder, when an extra folder does
+// not exist: a mistyped folder would otherwise only show up as an unreadable
+// picture.
 bool LoadConverterPlugins(const std::vector<std::string>& extraFolders, std::string* error);

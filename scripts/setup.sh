@@ -16,6 +16,7 @@ PACKAGES=(
   nlohmann-json3-dev libssl-dev libsecret-1-dev openssl pngquant time
   libpixman-1-dev
   libexif-dev liblcms2-dev libheif-dev libheif-examples
+  desktop-file-utils appstream help2man bash-completion man-db dpkg-dev file
 )
 
 missing=()

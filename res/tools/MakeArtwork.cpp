@@ -4,7 +4,10 @@
 //   toolbar.bmp  eleven 16 x 15 toolbar images side by side, 16 colours,
 //                magenta where transparent
 //   qmaru.png    the 32 x 32 application icon
+//   icons/hicolor/<N>x<N>/apps/jp.kuru.qmaru.png
+//                the same icon drawn at the desktop's usual sizes
 // Run: QT_QPA_PLATFORM=offscreen make_artwork <res folder>
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
@@ -308,12 +311,14 @@ QImage Toolbar() {
     return image;
 }
 
-// The application icon: a small handset with a "Q" on its screen.
-QImage AppIcon() {
-    QImage image(32, 32, QImage::Format_ARGB32);
+// The application icon: a small handset with a "Q" on its screen, drawn on a
+// 32 x 32 grid and scaled to `size`.
+QImage AppIcon(int size = 32) {
+    QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, true);
+    p.scale(size / 32.0, size / 32.0);
     p.setPen(QPen(C(Black), 1));
     p.setBrush(C(Grey));
     p.drawRoundedRect(QRectF(21.5, 0.5, 4, 8), 1.5, 1.5);
@@ -346,5 +351,10 @@ int main(int argc, char** argv) {
     bool ok = Write4BitBmp(Handset(), folder + QStringLiteral("handset.bmp"));
     ok = Write4BitBmp(Toolbar(), folder + QStringLiteral("toolbar.bmp")) && ok;
     ok = AppIcon().save(folder + QStringLiteral("qmaru.png")) && ok;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString dir = folder + QStringLiteral("icons/hicolor/%1x%1/apps/").arg(size);
+        ok = QDir().mkpath(dir) && AppIcon(size).save(dir + QStringLiteral("jp.kuru.qmaru.png")) &&
+             ok;
+    }
     return ok ? 0 : 1;
 }

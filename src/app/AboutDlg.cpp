@@ -1,5 +1,7 @@
 #include "app/AboutDlg.h"
 
+#include "platform/Version.h"
+
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
@@ -13,7 +15,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     auto* icon = new QLabel(this);
     icon->setPixmap(QIcon(QStringLiteral(":/qmaru/qmaru.png")).pixmap(32, 32));
     icon->setFixedSize(32, 32);
-    auto* version = new QLabel(QStringLiteral("彩替 Ｑ丸 Ver 0.82B"), this);
+    auto* version =
+        new QLabel(QStringLiteral("彩替 Ｑ丸 Ver ") + QString::fromUtf8(QmaruVersion()), this);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("1"));
     ok->setDefault(true);

@@ -67,6 +67,10 @@ class CMainFrame : public QMainWindow {
     void RotateSource(int code);
     // Opens a dropped path: a folder, or a path that cannot be read, is ignored.
     void OpenDroppedPath(const std::string& path);
+    // Opens the picture named on the command line, as the open command does
+    // (relative to the current folder). One that cannot be read leaves the
+    // view empty and a note in the status bar; returns whether it was read.
+    bool OpenStartFile(const std::string& path);
 
     // Command handlers; the command table names them.
     void OnFileOpen();

@@ -68,6 +68,17 @@ void CMainFrame::OpenDroppedPath(const std::string& path) {
     OpenPictureInBackground(path);
 }
 
+bool CMainFrame::OpenStartFile(const std::string& path) {
+    const QFileInfo info(QString::fromStdString(path));
+    const std::string full = info.absoluteFilePath().toStdString();
+    if (!info.isDir() && m_pView->OpenPictureFile(full.c_str())) {
+        m_strLoadPath = GetFolderPart(full);
+        return true;
+    }
+    statusBar()->showMessage(QStringLiteral("開けませんでした: ") + QString::fromStdString(path));
+    return false;
+}
+
 void CMainFrame::RotateSource(int code) {
     HDIB source = m_pView->SourcePicture();
     if (!source) return;

@@ -5,12 +5,12 @@
 #include "app/DrawDib.h"
 #include "image/ReadPicture.h"
 #include "phone/PhoneImageResultFile.h"
+#include "platform/InstallPaths.h"
 #include "platform/TempFile.h"
 #include "ui/AppSettings.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -90,8 +90,7 @@ COutputPanel::COutputPanel(QWidget* parent) : QWidget(parent) {
                               : ResampleMode::Nearest;
 
     FreeDib(g_hPhoneBackdrop);
-    const std::string backdrop =
-        QCoreApplication::applicationDirPath().toStdString() + "/handset.bmp";
+    const std::string backdrop = DataFilePath("handset.bmp");
     g_hPhoneBackdrop = ReadBmpFile(backdrop.c_str());
 
     m_strTempFile = CreateTempFile();

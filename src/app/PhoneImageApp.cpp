@@ -2,10 +2,15 @@
 
 #include "app/MainFrame.h"
 #include "app/QtTranslation.h"
+#include "app/StartArguments.h"
+
+#include <cstdio>
 
 CPhoneImageApp::CPhoneImageApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("彩替 Ｑ丸"));
     setOrganizationName(QStringLiteral("KURU"));
+    // Ties the window to its menu entry (the Wayland app id, the task bar's icon).
+    setDesktopFileName(QStringLiteral("jp.kuru.qmaru"));
     setWindowIcon(QIcon(QStringLiteral(":/qmaru/qmaru.png")));
     // Without the translation Qt's texts stay English; the program runs all the same.
     InstallQtTranslation(this);
@@ -16,8 +21,15 @@ CPhoneImageApp::~CPhoneImageApp() {
 }
 
 bool CPhoneImageApp::InitInstance() {
+    QString file, error;
+    if (!StartFileFromArguments(arguments(), &file, &error)) {
+        std::fprintf(stderr, "qmaru: %s\n(qmaru --help lists the options)\n", qPrintable(error));
+        return false;
+    }
     m_pMainFrame = std::make_unique<CMainFrame>();
     m_pMainFrame->show();
+    if (!file.isEmpty() && !m_pMainFrame->OpenStartFile(file.toStdString()))
+        std::fprintf(stderr, "qmaru: cannot read the picture %s\n", qPrintable(file));
     return true;
 }
 

@@ -13,7 +13,8 @@ class CPhoneImageApp : public QApplication {
     CPhoneImageApp(int& argc, char** argv);
     ~CPhoneImageApp() override;
 
-    // Creates the main frame and shows it. False when it cannot be made.
+    // Creates the main frame, shows it and opens the picture the command line
+    // names. False, with a line on standard error, for an unknown option.
     bool InitInstance();
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
     // Destroys the main frame, which writes its settings back.

@@ -4,9 +4,9 @@
 #include "app/PluginGlue.h"
 #include "image/FitRectToAspect.h"
 #include "image/ReadPicture.h"
+#include "platform/InstallPaths.h"
 #include "ui/CommandIds.h"
 
-#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -33,8 +33,13 @@ CSourceView::CSourceView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent); // the paint covers every pixel itself
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::StrongFocus);
-    m_strPluginFolder = QCoreApplication::applicationDirPath().toStdString() + "/PlugIn";
-    LoadPlugins(m_strPluginFolder);
+    // Beside the program first, then the installed folder; the plug-in folder
+    // command opens the first there is ("PlugIn" beside the program, made on
+    // demand, when there is none).
+    const std::vector<std::string> folders = PluginFolders();
+    m_strPluginFolder = folders.empty() ? ExecutableFolder() + "PlugIn" : folders.front();
+    for (const std::string& folder : folders)
+        LoadPlugins(folder);
 }
 
 CSourceView::~CSourceView() {

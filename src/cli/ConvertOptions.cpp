@@ -68,7 +68,8 @@ void DeclareOptions(CLI::App& app, ConvertOptions* o, RawOptions* raw) {
     app.set_help_flag();
     app.add_option("INPUT", o->inputs,
                    "picture files (BMP, JPEG, PNG, or what a plug-in of\n"
-                   "PlugIn beside the program or of --plugin-dir reads)\n"
+                   "PlugIn beside the program, of the installed plug-in\n"
+                   "folder or of --plugin-dir reads)\n"
                    "and folders, whose pictures are all taken (not those\n"
                    "of folders inside)")
         ->type_name("");
@@ -240,10 +241,12 @@ void DeclareOptions(CLI::App& app, ConvertOptions* o, RawOptions* raw) {
         ->type_name("TEXT");
     app.add_option("--plugin-dir", o->pluginFolders,
                    "also load the plug-ins of this folder, after those of\n"
-                   "PlugIn beside the program; may be repeated")
+                   "PlugIn beside the program and of the installed\n"
+                   "plug-in folder; may be repeated")
         ->allow_extra_args(false)
         ->type_name("DIR");
     app.add_flag("-h,--help", o->help, "print this text");
+    app.add_flag("--version", o->version, "print the version");
 }
 
 bool IsFolder(const std::string& path) {
@@ -293,7 +296,7 @@ bool FinishOptions(const CLI::App& app, const RawOptions& raw, ConvertOptions* o
                              "--smtp-password-file", "--body"})
         if (app.count(name)) o->mail = true;
 
-    if (o->help || o->listProfiles || o->listFormats) return true;
+    if (o->help || o->version || o->listProfiles || o->listFormats) return true;
     if (o->inputs.empty()) {
         *error = "no input file";
         return false;

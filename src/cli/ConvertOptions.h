@@ -32,6 +32,7 @@ struct ConvertOptions {
     bool listProfiles = false;
     bool listFormats = false;
     bool help = false;
+    bool version = false;
     // Several outputs: set when the inputs, the profiles, a folder input or
     // output, or --name ask for more than one file. -o is then a folder.
     bool batch = false;

@@ -1,13 +1,14 @@
-// The converter's picture plug-ins: the same folder the window program loads,
+// The converter's picture plug-ins: the same folders the window program loads,
 // plus the folders named on the command line.
 #pragma once
 
 #include <string>
 #include <vector>
 
-// Loads the plug-ins of "PlugIn" beside the executable (silently nothing when
-// it is missing), then those of each extra folder in the order given; a plug-in
-// whose file name is already loaded is skipped. False, with `error` naming the
-// folder, when an extra folder does not exist: a mistyped folder would
-// otherwise only show up as an unreadable picture.
+// Loads the plug-ins of "PlugIn" beside the executable and of the installed
+// plug-in folder (silently nothing when they are missing), then those of each
+// extra folder in the order given; a plug-in whose file name is already loaded
+// is skipped. False, with `error` naming the folder, when an extra folder does
+// not exist: a mistyped folder would otherwise only show up as an unreadable
+// picture.
 bool LoadConverterPlugins(const std::vector<std::string>& extraFolders, std::string* error);

@@ -11,6 +11,7 @@
 #include "phone/PhoneProfiles.h"
 #include "platform/Paths.h"
 #include "platform/TempFile.h"
+#include "platform/Version.h"
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -88,6 +89,10 @@ MailSendResult MailPhoneImage(const ConvertOptions& o, HDIB phone, int jpegQuali
 int RunConvert(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
     if (o.help) {
         std::fputs(ConvertUsage().c_str(), out);
+        return kExitOk;
+    }
+    if (o.version) {
+        std::fprintf(out, "qmaru-convert (彩替 Ｑ丸) %s\n", QmaruVersion());
         return kExitOk;
     }
     if (o.listProfiles || o.listFormats) {

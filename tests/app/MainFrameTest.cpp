@@ -287,7 +287,8 @@ TEST_F(MainFrameTest, AboutBoxShowsTitleVersionAndOk) {
                   ok->click();
               });
     EXPECT_EQ(title, QStringLiteral("彩替 Ｑ丸 のﾊﾞｰｼﾞｮﾝ情報"));
-    EXPECT_EQ(text, QStringLiteral("彩替 Ｑ丸 Ver 0.82B"));
+    // The version is the build's project version.
+    EXPECT_EQ(text, QStringLiteral("彩替 Ｑ丸 Ver " QMARU_PROJECT_VERSION));
 }
 
 // Without a Japanese font the texts would come out as empty boxes (glyph 0).

@@ -1,0 +1,5 @@
+#include "platform/Version.h"
+
+const char* QmaruVersion() {
+    return QMARU_VERSION;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "image/Dib.h"
+#include "phone/JpegSetting.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,7 @@
 #include "phone/ReduceStage.h"
 
 #include "image/BlurredPsnr.h"
+#include "image/ReadPictureStream.h"
 #include "image/ReduceDibColors.h"
 #include "image/ReduceDibColorsIq.h"
 #include "phone/PhoneConversion.h"
@@ -34,6 +35,10 @@ void MakePaletteGrey(HDIB dib) {
 }
 
 constexpr long kNoSize = LONG_MAX; // nothing could be made or encoded
+
+bool Cancelled(const ReduceStageOptions& options) {
+    return options.cancel && options.cancel();
+}
 
 // The largest value in [lo, hi] whose size fits `limit`, found by halving:
 // the result fits and the next value up does not (or it is `hi`). When even
@@ -139,21 +144,59 @@ void FitPalette(HDIB base, const OutputSettings& settings, const ReduceStageOpti
     r->image = cache.Take(r->requestedColors, r->dithered);
 }
 
-void FitJpeg(HDIB base, PhoneImageResult* r) {
-    std::map<int, long> sizes;
-    auto size = [&](int quality) {
-        auto [it, added] = sizes.try_emplace(quality, kNoSize);
-        if (added) {
-            const long bytes = EncodedSize(base, false, quality);
-            if (bytes > 0) it->second = bytes;
+// How a JPEG looks as the handset decodes it, blurred as the palette
+// candidates are; false when the bytes do not decode.
+bool BlurDecodedJpeg(const std::vector<uint8_t>& bytes, BlurredPicture* out) {
+    std::FILE* f = fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb");
+    if (!f) return false;
+    DibPtr shown(ReadJpegStream(f));
+    std::fclose(f);
+    return shown && BlurPicture(shown.get(), out);
+}
+
+// Both chroma layouts at the highest quality each fits, with tables made for
+// the picture; the one that looks closer to the base wins. 4:4:4 costs bytes
+// that 4:2:0 spends on a higher quality, which pays on photographs, while
+// sharp colour edges need the full chroma. `stop` is asked between tries.
+void FitJpeg(HDIB base, const ReduceStageOptions& options, PhoneImageResult* r) {
+    BlurredPicture reference;
+    BlurPicture(base, &reference);
+    double bestPsnr = -1;
+    int best = 0, smallest = 0;
+    long bestBytes = kNoSize, smallestBytes = kNoSize;
+    for (int chroma : {0, kJpegFullChroma}) {
+        if (Cancelled(options)) return;
+        std::map<int, long> sizes;
+        auto size = [&](int quality) {
+            auto [it, added] = sizes.try_emplace(quality, kNoSize);
+            if (added) {
+                const long bytes = EncodedSize(base, false, quality | kJpegOptimized | chroma);
+                if (bytes > 0) it->second = bytes;
+            }
+            return it->second;
+        };
+        bool fits = false;
+        const int setting = LargestFitting(1, 100, r->limit, size, &fits) | kJpegOptimized | chroma;
+        const long bytes = size(JpegQualityOf(setting));
+        if (bytes == kNoSize) continue;
+        if (!fits) {
+            if (bytes < smallestBytes) smallestBytes = bytes, smallest = setting;
+            continue;
         }
-        return it->second;
-    };
-    bool fits = false;
-    r->jpegQuality = LargestFitting(1, 100, r->limit, size, &fits);
-    r->fits = fits;
-    const long bytes = size(r->jpegQuality);
-    r->bytes = bytes == kNoSize ? 0 : bytes;
+        std::vector<uint8_t> encoded;
+        BlurredPicture look;
+        if (!EncodePhoneImage(base, false, setting, &encoded) || !BlurDecodedJpeg(encoded, &look))
+            continue;
+        const double psnr = BlurredPsnr(reference, look);
+        if (psnr > bestPsnr) bestPsnr = psnr, best = setting, bestBytes = bytes;
+    }
+    r->fits = best != 0;
+    r->jpegQuality = r->fits ? best : smallest;
+    if (r->jpegQuality == 0) {
+        r->jpegQuality = 1;
+        return; // nothing could be encoded at all
+    }
+    r->bytes = r->fits ? bestBytes : smallestBytes;
     r->image.reset(CopyDib(base));
 }
 
@@ -201,7 +244,7 @@ PhoneImageResult ReduceAndEncode(HDIB base, const OutputSettings& settings,
         if (r.png)
             FitPalette(base, settings, options, &r);
         else
-            FitJpeg(base, &r);
+            FitJpeg(base, options, &r);
         return r;
     }
     // The better palette serves the optimised and grey formats; the web-safe
@@ -223,7 +266,8 @@ std::string PhoneImageReadout(const PhoneImageResult& r) {
     if (r.png)
         std::snprintf(choice, sizeof choice, "%d色", r.image ? DibColorCount(r.image.get()) : 0);
     else
-        std::snprintf(choice, sizeof choice, "画質 %d", r.jpegQuality);
+        std::snprintf(choice, sizeof choice, "画質 %d%s", JpegQualityOf(r.jpegQuality),
+                      r.jpegQuality & kJpegFullChroma ? " 4:4:4" : "");
     char text[160];
     std::snprintf(text, sizeof text, "%s %ld バイト  %s %s", choice, r.bytes,
                   r.carrier == 'E' ? "eZweb" : "J-Sky", r.fits ? "OK" : "NG");

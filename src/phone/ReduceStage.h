@@ -4,8 +4,10 @@
 #pragma once
 
 #include "image/DibPtr.h"
+#include "phone/JpegSetting.h"
 #include "phone/PhoneProfiles.h"
 
+#include <functional>
 #include <string>
 
 enum class Quantizer {
@@ -17,13 +19,17 @@ struct ReduceStageOptions {
     Quantizer quantizer = Quantizer::MedianCut;
     bool fit = false;
     long fitLimit = 0; // bytes; 0 takes the limit of the profile's carrier
+    // Asked between the fit's tries; true abandons the fit, and the result
+    // then has no image. Called on the fitting thread; none: never abandoned.
+    std::function<bool()> cancel;
 };
 
 struct PhoneImageResult {
     DibPtr image;         // null only when the base was null or memory ran out
     bool png = true;      // the format's kind
     long bytes = 0;       // the encoded size in that kind, 0 when it could not be encoded
-    int jpegQuality = 75; // the quality the bytes were made with; saving uses it too
+    int jpegQuality = 75; // the JPEG setting the bytes were made with (PhoneImageFile.h);
+                          // saving uses it too
     // Set when fitting ran:
     bool fitted = false;
     long limit = 0;          // the byte limit fitted to

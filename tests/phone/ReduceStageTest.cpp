@@ -126,8 +126,9 @@ TEST(Fit, ContractOnPhotoLikePictures) {
         } else {
             EXPECT_EQ(DibBitCount(r.image.get()), 24);
             if (nothingFits) {
-                EXPECT_EQ(r.jpegQuality, 1);
-            } else if (r.jpegQuality < 100) {
+                EXPECT_EQ(JpegQualityOf(r.jpegQuality), 1);
+            } else if (JpegQualityOf(r.jpegQuality) < 100) {
+                // The next quality up, same tables and chroma, does not fit.
                 EXPECT_GT(Size(stage.get(), false, r.jpegQuality + 1), r.limit);
             }
         }

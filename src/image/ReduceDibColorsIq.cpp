@@ -5,6 +5,7 @@
 #include "image/PaletteDib.h"
 
 #include <libimagequant.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <memory>
@@ -22,6 +23,62 @@ struct ResultDeleter {
     void operator()(liq_result* p) const { liq_result_destroy(p); }
 };
 
+// The picture as the library reads it: red, green, blue, alpha.
+bool ToRgba(HDIB dib, std::vector<uint8_t>* rgba) {
+    const int w = DibWidth(dib), h = DibHeight(dib);
+    try {
+        rgba->resize(size_t(w) * size_t(h) * 4);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* p = DibPixelPtrTopDown(dib, 0, y);
+        uint8_t* o = rgba->data() + size_t(y) * size_t(w) * 4;
+        for (int x = 0; x < w; ++x, p += 3, o += 4)
+            o[0] = p[2], o[1] = p[1], o[2] = p[0], o[3] = 255;
+    }
+    return true;
+}
+
+// The plain and dithered mappings of `result`'s palette, each only when its
+// pointer is given.
+bool MapBoth(liq_result* result, liq_image* image, int w, int h, HDIB* plain, HDIB* dithered) {
+    std::vector<uint8_t> indices;
+    try {
+        indices.resize(size_t(w) * size_t(h));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    DibPtr made[2];
+    for (int k = 0; k < 2; ++k) {
+        if (!(k ? dithered : plain)) continue;
+        liq_set_dithering_level(result, k ? 1.0f : 0.0f);
+        if (liq_write_remapped_image(result, image, indices.data(), indices.size()) != LIQ_OK)
+            return false;
+        // The palette is final only once an image has been remapped.
+        const liq_palette* pal = liq_get_palette(result);
+        if (!pal || pal->count < 1 || pal->count > 256) return false;
+        RGBQUAD palette[256]{};
+        for (unsigned i = 0; i < pal->count; ++i)
+            palette[i] = RGBQUAD{pal->entries[i].b, pal->entries[i].g, pal->entries[i].r, 0};
+        made[k].reset(MakePaletteDib(w, h, palette, int(pal->count), indices.data()));
+        if (!made[k]) return false;
+    }
+    if (plain) *plain = made[0].release();
+    if (dithered) *dithered = made[1].release();
+    return true;
+}
+
+// Runs the library on the calling thread only while it lives.
+class OneThread {
+  public:
+    OneThread() : m_saved(omp_get_max_threads()) { omp_set_num_threads(1); }
+    ~OneThread() { omp_set_num_threads(m_saved); }
+
+  private:
+    int m_saved;
+};
+
 } // namespace
 
 HDIB ReduceDibColorsIq(HDIB dib, int n, bool dither) {
@@ -36,20 +93,8 @@ bool ReduceDibColorsIqBoth(HDIB dib, int n, HDIB* plain, HDIB* dithered) {
     if (!dib || DibBitCount(dib) != 24) return false;
     const int w = DibWidth(dib), h = DibHeight(dib);
     if (w <= 0 || h <= 0) return false;
-    std::vector<uint8_t> rgba, indices;
-    try {
-        rgba.resize(size_t(w) * size_t(h) * 4);
-        indices.resize(size_t(w) * size_t(h));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* p = DibPixelPtrTopDown(dib, 0, y);
-        uint8_t* o = rgba.data() + size_t(y) * size_t(w) * 4;
-        for (int x = 0; x < w; ++x, p += 3, o += 4)
-            o[0] = p[2], o[1] = p[1], o[2] = p[0], o[3] = 255;
-    }
-
+    std::vector<uint8_t> rgba;
+    if (!ToRgba(dib, &rgba)) return false;
     std::unique_ptr<liq_attr, AttrDeleter> attr(liq_attr_create());
     if (!attr || liq_set_max_colors(attr.get(), std::clamp(n, 2, 256)) != LIQ_OK ||
         liq_set_speed(attr.get(), kIqSpeed) != LIQ_OK)
@@ -60,26 +105,46 @@ bool ReduceDibColorsIqBoth(HDIB dib, int n, HDIB* plain, HDIB* dithered) {
     liq_result* raw = nullptr;
     if (liq_image_quantize(image.get(), attr.get(), &raw) != LIQ_OK || !raw) return false;
     std::unique_ptr<liq_result, ResultDeleter> result(raw);
+    return MapBoth(result.get(), image.get(), w, h, plain, dithered);
+}
 
-    DibPtr made[2];
-    for (int k = 0; k < 2; ++k) {
-        if (!(k ? dithered : plain)) continue;
-        liq_set_dithering_level(result.get(), k ? 1.0f : 0.0f);
-        if (liq_write_remapped_image(result.get(), image.get(), indices.data(), indices.size()) !=
-            LIQ_OK)
-            return false;
-        // The palette is final only once an image has been remapped.
-        const liq_palette* pal = liq_get_palette(result.get());
-        if (!pal || pal->count < 1 || pal->count > 256) return false;
-        RGBQUAD palette[256]{};
-        for (unsigned i = 0; i < pal->count; ++i)
-            palette[i] = RGBQUAD{pal->entries[i].b, pal->entries[i].g, pal->entries[i].r, 0};
-        made[k].reset(MakePaletteDib(w, h, palette, int(pal->count), indices.data()));
-        if (!made[k]) return false;
-    }
-    if (plain) *plain = made[0].release();
-    if (dithered) *dithered = made[1].release();
-    return true;
+struct IqReducer::State {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+};
+
+IqReducer::IqReducer(HDIB dib) : m_state(nullptr) {
+    if (!dib || DibBitCount(dib) != 24 || DibWidth(dib) <= 0 || DibHeight(dib) <= 0) return;
+    auto state = std::make_unique<State>();
+    state->w = DibWidth(dib), state->h = DibHeight(dib);
+    if (!ToRgba(dib, &state->rgba)) return;
+    m_state = state.release();
+}
+
+IqReducer::~IqReducer() {
+    delete m_state;
+}
+
+bool IqReducer::Reduce(int n, HDIB* plain, HDIB* dithered) {
+    if (plain) *plain = nullptr;
+    if (dithered) *dithered = nullptr;
+    if (!m_state) return false;
+    OneThread one;
+    State& s = *m_state;
+    std::unique_ptr<liq_attr, AttrDeleter> attr(liq_attr_create());
+    if (!attr || liq_set_max_colors(attr.get(), std::clamp(n, 2, 256)) != LIQ_OK ||
+        liq_set_speed(attr.get(), kIqSpeed) != LIQ_OK)
+        return false;
+    // The library's picture keeps its maps of the picture's detail from one
+    // mapping to the next, but is made anew for each count, since a picture
+    // once quantized is not promised to quantize again.
+    std::unique_ptr<liq_image, ImageDeleter> image(
+        liq_image_create_rgba(attr.get(), s.rgba.data(), s.w, s.h, 0));
+    if (!image) return false;
+    liq_result* raw = nullptr;
+    if (liq_image_quantize(image.get(), attr.get(), &raw) != LIQ_OK || !raw) return false;
+    std::unique_ptr<liq_result, ResultDeleter> result(raw);
+    return MapBoth(result.get(), image.get(), s.w, s.h, plain, dithered);
 }
 
 HDIB ReduceDibColorsNearest(HDIB dib, int n) {

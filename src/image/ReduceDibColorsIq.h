@@ -17,6 +17,25 @@ HDIB ReduceDibColorsIq(HDIB dib, int n, bool dither);
 // nothing made, on the failures above.
 bool ReduceDibColorsIqBoth(HDIB dib, int n, HDIB* plain, HDIB* dithered);
 
+// Reductions of one picture to several colour counts, as fitting tries them,
+// each as ReduceDibColorsIqBoth makes it but with the library on the calling
+// thread alone: at phone sizes its worker threads cost more processor time
+// than they save, and fitting makes many palettes in a row. The picture is
+// copied in once.
+class IqReducer {
+  public:
+    explicit IqReducer(HDIB dib);
+    ~IqReducer();
+    IqReducer(const IqReducer&) = delete;
+    IqReducer& operator=(const IqReducer&) = delete;
+    // As ReduceDibColorsIqBoth.
+    bool Reduce(int n, HDIB* plain, HDIB* dithered);
+
+  private:
+    struct State;
+    State* m_state; // null when the picture could not be taken in
+};
+
 // The library's speed (1 thorough .. 10 fast) used above: the fastest whose
 // palettes measured as good as pngquant's default at the sizes of a phone
 // image, so fitting's many tries stay quick.

@@ -7,9 +7,12 @@
 #include "phone/PhoneConversion.h"
 #include "phone/PhoneImageFile.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -40,23 +43,47 @@ bool Cancelled(const ReduceStageOptions& options) {
     return options.cancel && options.cancel();
 }
 
-// The largest value in [lo, hi] whose size fits `limit`, found by halving:
-// the result fits and the next value up does not (or it is `hi`). When even
-// `lo` does not fit, `lo` comes back with *fits = false. `size` gives the
-// encoded size of a value's candidate.
+// The largest value in [lo, hi] whose size fits `limit`: the result fits and
+// the next value up does not (or it is `hi`). When even `lo` does not fit,
+// `lo` comes back with *fits = false. `size` gives the encoded size of a
+// value's candidate; sizes grow about with the logarithm of the value (bits
+// per pixel for a palette, roughly so for a JPEG quality), so each try is
+// aimed where that line through the known sizes meets the limit, which finds
+// the answer in a few tries where halving from the ends takes eight or more.
 template <class Size> int LargestFitting(int lo, int hi, long limit, Size size, bool* fits) {
     *fits = true;
-    if (size(hi) <= limit) return hi;
-    if (size(lo) > limit) {
+    int bad = hi; // the smallest value known not to fit
+    long badSize = size(hi);
+    if (badSize <= limit) return hi;
+    int good = lo - 1; // the largest value known to fit; lo - 1: none yet
+    long goodSize = 0;
+    int run = 0; // tries in a row that moved the same end
+    bool lastFit = false;
+    while (bad - good > 1) {
+        double guess;
+        if (run >= 2 || badSize == LONG_MAX) {
+            guess = good + (bad - good) / 2.0; // the line misleads: halve
+        } else if (good >= lo) {
+            const double a = std::log2(double(good)), b = std::log2(double(bad));
+            guess = std::exp2(a + (b - a) * double(limit - goodSize) / double(badSize - goodSize));
+        } else {
+            guess = std::exp2(std::log2(double(bad)) * double(limit) / double(badSize));
+        }
+        const int m = std::clamp(int(guess), good + 1, bad - 1);
+        const long sm = size(m);
+        const bool fitsHere = sm <= limit;
+        run = run > 0 && fitsHere == lastFit ? run + 1 : 1;
+        lastFit = fitsHere;
+        if (fitsHere)
+            good = m, goodSize = sm;
+        else
+            bad = m, badSize = sm;
+    }
+    if (good < lo) {
         *fits = false;
         return lo;
     }
-    // Invariant: lo fits, hi does not.
-    while (hi - lo > 1) {
-        const int mid = lo + (hi - lo) / 2;
-        (size(mid) <= limit ? lo : hi) = mid;
-    }
-    return lo;
+    return good;
 }
 
 // Palette candidates by colour count and diffusion, made once each. The
@@ -65,13 +92,23 @@ template <class Size> int LargestFitting(int lo, int hi, long limit, Size size, 
 // searches share their first tries.
 class CandidateCache {
   public:
-    CandidateCache(HDIB base, Quantizer quantizer, bool grey)
-        : m_base(base), m_quantizer(quantizer), m_grey(grey) {}
-
-    long Size(int n, bool dither) {
-        if (!m_entries[Key(n, dither)].made) Make(n, dither);
-        return m_entries[Key(n, dither)].bytes;
+    CandidateCache(HDIB base, Quantizer quantizer, bool grey, const ReduceStageOptions& options)
+        : m_base(base), m_quantizer(quantizer), m_grey(grey), m_options(options) {
+        if (quantizer == Quantizer::ImageQuant) m_iq = std::make_unique<IqReducer>(base);
     }
+
+    // A cancelled fit makes nothing more: every further size is kNoSize.
+    long Size(int n, bool dither) {
+        Entry& e = m_entries[Key(n, dither)];
+        if (!e.made && !cancelled) {
+            if (Cancelled(m_options))
+                cancelled = true;
+            else
+                Make(n, dither);
+        }
+        return e.bytes;
+    }
+    bool cancelled = false;
     DibPtr Take(int n, bool dither) { return std::move(m_entries[Key(n, dither)].image); }
     void Put(int n, bool dither, DibPtr image) {
         m_entries[Key(n, dither)].image = std::move(image);
@@ -96,7 +133,7 @@ class CandidateCache {
     void Make(int n, bool dither) {
         if (m_quantizer == Quantizer::ImageQuant) {
             HDIB plain = nullptr, dithered = nullptr;
-            ReduceDibColorsIqBoth(m_base, n, &plain, &dithered);
+            m_iq->Reduce(n, &plain, &dithered);
             Store(n, false, plain);
             Store(n, true, dithered);
         } else {
@@ -107,12 +144,14 @@ class CandidateCache {
     HDIB m_base;
     Quantizer m_quantizer;
     bool m_grey;
+    const ReduceStageOptions& m_options;
+    std::unique_ptr<IqReducer> m_iq;
     std::map<int, Entry> m_entries;
 };
 
 void FitPalette(HDIB base, const OutputSettings& settings, const ReduceStageOptions& options,
                 PhoneImageResult* r) {
-    CandidateCache cache(base, options.quantizer, settings.formatFlags & OF_GRAY);
+    CandidateCache cache(base, options.quantizer, settings.formatFlags & OF_GRAY, options);
     BlurredPicture reference;
     BlurPicture(base, &reference);
     int bestN = 0, smallestN = 0;
@@ -136,6 +175,7 @@ void FitPalette(HDIB base, const OutputSettings& settings, const ReduceStageOpti
         if (psnr > bestPsnr) bestPsnr = psnr, bestN = n, bestDither = dither;
         cache.Put(n, dither, std::move(look)); // back for the choice below
     }
+    if (cache.cancelled) return;
     r->fits = bestN > 0;
     r->requestedColors = r->fits ? bestN : smallestN;
     r->dithered = r->fits ? bestDither : smallestDither;
@@ -164,12 +204,13 @@ void FitJpeg(HDIB base, const ReduceStageOptions& options, PhoneImageResult* r) 
     double bestPsnr = -1;
     int best = 0, smallest = 0;
     long bestBytes = kNoSize, smallestBytes = kNoSize;
+    bool cancelled = false;
     for (int chroma : {0, kJpegFullChroma}) {
-        if (Cancelled(options)) return;
         std::map<int, long> sizes;
         auto size = [&](int quality) {
             auto [it, added] = sizes.try_emplace(quality, kNoSize);
-            if (added) {
+            if (added && !cancelled) cancelled = Cancelled(options);
+            if (added && !cancelled) {
                 const long bytes = EncodedSize(base, false, quality | kJpegOptimized | chroma);
                 if (bytes > 0) it->second = bytes;
             }
@@ -178,6 +219,7 @@ void FitJpeg(HDIB base, const ReduceStageOptions& options, PhoneImageResult* r) 
         bool fits = false;
         const int setting = LargestFitting(1, 100, r->limit, size, &fits) | kJpegOptimized | chroma;
         const long bytes = size(JpegQualityOf(setting));
+        if (cancelled) return;
         if (bytes == kNoSize) continue;
         if (!fits) {
             if (bytes < smallestBytes) smallestBytes = bytes, smallest = setting;

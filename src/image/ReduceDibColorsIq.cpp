@@ -3,6 +3,7 @@
 #include "image/DibPtr.h"
 #include "image/MedianCutQuantizer.h"
 #include "image/PaletteDib.h"
+#include "image/PixelIndex.h"
 
 #include <libimagequant.h>
 #include <omp.h>
@@ -21,6 +22,9 @@ struct ImageDeleter {
 };
 struct ResultDeleter {
     void operator()(liq_result* p) const { liq_result_destroy(p); }
+};
+struct HistogramDeleter {
+    void operator()(liq_histogram* p) const { liq_histogram_destroy(p); }
 };
 
 // The picture as the library reads it: red, green, blue, alpha.
@@ -111,14 +115,51 @@ bool ReduceDibColorsIqBoth(HDIB dib, int n, HDIB* plain, HDIB* dithered) {
 struct IqReducer::State {
     int w = 0, h = 0;
     std::vector<uint8_t> rgba;
+    std::unique_ptr<liq_attr, AttrDeleter> attr;
+    std::unique_ptr<liq_image, ImageDeleter> image;
+    std::unique_ptr<liq_result, ResultDeleter> parent; // the 256-colour palette
+    // The parent's entries, weighted by the pixels each took.
+    std::vector<liq_histogram_entry> weighted;
 };
 
 IqReducer::IqReducer(HDIB dib) : m_state(nullptr) {
     if (!dib || DibBitCount(dib) != 24 || DibWidth(dib) <= 0 || DibHeight(dib) <= 0) return;
-    auto state = std::make_unique<State>();
-    state->w = DibWidth(dib), state->h = DibHeight(dib);
-    if (!ToRgba(dib, &state->rgba)) return;
-    m_state = state.release();
+    OneThread one;
+    auto s = std::make_unique<State>();
+    s->w = DibWidth(dib), s->h = DibHeight(dib);
+    if (!ToRgba(dib, &s->rgba)) return;
+    s->attr.reset(liq_attr_create());
+    if (!s->attr || liq_set_max_colors(s->attr.get(), 256) != LIQ_OK ||
+        liq_set_speed(s->attr.get(), kIqSpeed) != LIQ_OK)
+        return;
+    s->image.reset(liq_image_create_rgba(s->attr.get(), s->rgba.data(), s->w, s->h, 0));
+    liq_result* raw = nullptr;
+    if (!s->image || liq_image_quantize(s->image.get(), s->attr.get(), &raw) != LIQ_OK || !raw)
+        return;
+    s->parent.reset(raw);
+    HDIB plain = nullptr;
+    if (!MapBoth(raw, s->image.get(), s->w, s->h, &plain, nullptr)) return;
+    DibPtr mapped(plain);
+    const RGBQUAD* table = DibColorTable(plain);
+    const int count = DibColorCount(plain), bits = DibBitCount(plain);
+    std::vector<unsigned> taken(size_t(count), 0);
+    for (int y = 0; y < s->h; ++y) {
+        const uint8_t* row = DibPixelPtrTopDown(plain, 0, y);
+        for (int x = 0; x < s->w; ++x) {
+            const unsigned i = ReadPixelIndex(row, x, bits);
+            if (int(i) < count) ++taken[i];
+        }
+    }
+    try {
+        for (int i = 0; i < count; ++i)
+            if (taken[size_t(i)])
+                s->weighted.push_back(liq_histogram_entry{
+                    liq_color{table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue, 255},
+                    taken[size_t(i)]});
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    m_state = s.release();
 }
 
 IqReducer::~IqReducer() {
@@ -131,20 +172,22 @@ bool IqReducer::Reduce(int n, HDIB* plain, HDIB* dithered) {
     if (!m_state) return false;
     OneThread one;
     State& s = *m_state;
+    n = std::clamp(n, 2, 256);
+    if (n >= int(s.weighted.size()))
+        return MapBoth(s.parent.get(), s.image.get(), s.w, s.h, plain, dithered);
     std::unique_ptr<liq_attr, AttrDeleter> attr(liq_attr_create());
-    if (!attr || liq_set_max_colors(attr.get(), std::clamp(n, 2, 256)) != LIQ_OK ||
+    if (!attr || liq_set_max_colors(attr.get(), n) != LIQ_OK ||
         liq_set_speed(attr.get(), kIqSpeed) != LIQ_OK)
         return false;
-    // The library's picture keeps its maps of the picture's detail from one
-    // mapping to the next, but is made anew for each count, since a picture
-    // once quantized is not promised to quantize again.
-    std::unique_ptr<liq_image, ImageDeleter> image(
-        liq_image_create_rgba(attr.get(), s.rgba.data(), s.w, s.h, 0));
-    if (!image) return false;
+    std::unique_ptr<liq_histogram, HistogramDeleter> histogram(liq_histogram_create(attr.get()));
     liq_result* raw = nullptr;
-    if (liq_image_quantize(image.get(), attr.get(), &raw) != LIQ_OK || !raw) return false;
+    if (!histogram ||
+        liq_histogram_add_colors(histogram.get(), attr.get(), s.weighted.data(),
+                                 int(s.weighted.size()), 0) != LIQ_OK ||
+        liq_histogram_quantize(histogram.get(), attr.get(), &raw) != LIQ_OK || !raw)
+        return false;
     std::unique_ptr<liq_result, ResultDeleter> result(raw);
-    return MapBoth(result.get(), image.get(), s.w, s.h, plain, dithered);
+    return MapBoth(result.get(), s.image.get(), s.w, s.h, plain, dithered);
 }
 
 HDIB ReduceDibColorsNearest(HDIB dib, int n) {

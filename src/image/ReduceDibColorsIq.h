@@ -18,17 +18,21 @@ HDIB ReduceDibColorsIq(HDIB dib, int n, bool dither);
 bool ReduceDibColorsIqBoth(HDIB dib, int n, HDIB* plain, HDIB* dithered);
 
 // Reductions of one picture to several colour counts, as fitting tries them,
-// each as ReduceDibColorsIqBoth makes it but with the library on the calling
-// thread alone: at phone sizes its worker threads cost more processor time
-// than they save, and fitting makes many palettes in a row. The picture is
-// copied in once.
+// at a fraction of a full quantization each: the picture is quantized once
+// to 256 colours, and a smaller palette is chosen from those entries,
+// weighted by the pixels each took, then the picture is mapped to it, with
+// and without dithering. A count at or above the 256-colour palette's length
+// gives that palette. The library works on the calling thread alone: at
+// phone sizes its worker threads cost more processor time than they save.
+// The picture is only read, while the reducer is made.
 class IqReducer {
   public:
     explicit IqReducer(HDIB dib);
     ~IqReducer();
     IqReducer(const IqReducer&) = delete;
     IqReducer& operator=(const IqReducer&) = delete;
-    // As ReduceDibColorsIqBoth.
+    // As ReduceDibColorsIqBoth; false also when the picture could not be
+    // quantized in the first place.
     bool Reduce(int n, HDIB* plain, HDIB* dithered);
 
   private:

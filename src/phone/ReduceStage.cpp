@@ -43,31 +43,69 @@ bool Cancelled(const ReduceStageOptions& options) {
     return options.cancel && options.cancel();
 }
 
+// How a search for the largest fitting value aims its tries: `x` puts values
+// on a scale where sizes grow about evenly, and `first` guesses from the
+// size of `hi` alone before anything below is known.
+struct SearchShape {
+    double (*x)(double value);
+    double (*fromX)(double x);
+    double (*first)(int hi, double limitOverSize);
+};
+
+// Palette sizes grow about with the bits per pixel, log2 of the count, and
+// faster towards large palettes: a count that fits is near hi × (limit /
+// size(hi))², well within a few counts on photographs.
+const SearchShape kPaletteShape{
+    [](double v) { return std::log2(v); },
+    [](double x) { return std::exp2(x); },
+    [](int hi, double ratio) { return hi * ratio * ratio; },
+};
+const SearchShape kQualityShape{
+    [](double v) { return v; },
+    [](double x) { return x; },
+    [](int hi, double ratio) { return hi * ratio; },
+};
+
 // The largest value in [lo, hi] whose size fits `limit`: the result fits and
 // the next value up does not (or it is `hi`). When even `lo` does not fit,
 // `lo` comes back with *fits = false. `size` gives the encoded size of a
-// value's candidate; sizes grow about with the logarithm of the value (bits
-// per pixel for a palette, roughly so for a JPEG quality), so each try is
-// aimed where that line through the known sizes meets the limit, which finds
-// the answer in a few tries where halving from the ends takes eight or more.
-template <class Size> int LargestFitting(int lo, int hi, long limit, Size size, bool* fits) {
+// value's candidate; `known` holds sizes already measured, which bound the
+// search before its first try. Each try is aimed where the line through the
+// two bounds' sizes meets the limit, so a few tries find what halving from
+// the ends takes eight or more for; when the line keeps missing on one side
+// the next try halves instead.
+template <class Size>
+int LargestFitting(int lo, int hi, long limit, const SearchShape& shape,
+                   const std::map<int, long>& known, Size size, bool* fits) {
     *fits = true;
-    int bad = hi; // the smallest value known not to fit
-    long badSize = size(hi);
-    if (badSize <= limit) return hi;
     int good = lo - 1; // the largest value known to fit; lo - 1: none yet
     long goodSize = 0;
+    for (const auto& [v, bytes] : known)
+        if (v >= lo && v <= hi && bytes <= limit && v > good) good = v, goodSize = bytes;
+    int bad = hi + 1; // the smallest value above `good` known not to fit
+    long badSize = kNoSize;
+    for (const auto& [v, bytes] : known)
+        if (v > good && v <= hi && bytes > limit && v < bad) bad = v, badSize = bytes;
+    if (good == hi) return hi;
+    if (bad > hi) {
+        badSize = size(hi);
+        if (badSize <= limit) return hi;
+        bad = hi;
+    }
     int run = 0; // tries in a row that moved the same end
     bool lastFit = false;
     while (bad - good > 1) {
         double guess;
-        if (run >= 2 || badSize == LONG_MAX) {
-            guess = good + (bad - good) / 2.0; // the line misleads: halve
+        const double b = shape.x(bad);
+        if (run >= 2 || badSize == kNoSize) {
+            const double a = shape.x(std::max(good, lo));
+            guess = shape.fromX((a + b) / 2); // the line keeps missing: halve
         } else if (good >= lo) {
-            const double a = std::log2(double(good)), b = std::log2(double(bad));
-            guess = std::exp2(a + (b - a) * double(limit - goodSize) / double(badSize - goodSize));
+            const double a = shape.x(good);
+            guess = shape.fromX(a + (b - a) * double(limit - goodSize) /
+                                        double(std::max(badSize - goodSize, 1L)));
         } else {
-            guess = std::exp2(std::log2(double(bad)) * double(limit) / double(badSize));
+            guess = shape.first(bad, double(limit) / double(badSize));
         }
         const int m = std::clamp(int(guess), good + 1, bad - 1);
         const long sm = size(m);
@@ -88,8 +126,8 @@ template <class Size> int LargestFitting(int lo, int hi, long limit, Size size, 
 
 // Palette candidates by colour count and diffusion, made once each. The
 // libimagequant palette is the same with and without its dithering, so both
-// mappings come from one quantization; halving from the same ends, the two
-// searches share their first tries.
+// mappings come from one quantization, and the second search starts from
+// what the first one measured.
 class CandidateCache {
   public:
     CandidateCache(HDIB base, Quantizer quantizer, bool grey, const ReduceStageOptions& options)
@@ -109,6 +147,13 @@ class CandidateCache {
         return e.bytes;
     }
     bool cancelled = false;
+    // The sizes made so far for one mapping.
+    std::map<int, long> Known(bool dither) const {
+        std::map<int, long> sizes;
+        for (const auto& [key, e] : m_entries)
+            if (e.made && (key & 1) == int(dither)) sizes[key / 2] = e.bytes;
+        return sizes;
+    }
     DibPtr Take(int n, bool dither) { return std::move(m_entries[Key(n, dither)].image); }
     void Put(int n, bool dither, DibPtr image) {
         m_entries[Key(n, dither)].image = std::move(image);
@@ -161,7 +206,8 @@ void FitPalette(HDIB base, const OutputSettings& settings, const ReduceStageOpti
     for (bool dither : {false, true}) {
         bool fits = false;
         const int n = LargestFitting(
-            2, ColorCap(settings), r->limit, [&](int k) { return cache.Size(k, dither); }, &fits);
+            2, ColorCap(settings), r->limit, kPaletteShape, cache.Known(dither),
+            [&](int k) { return cache.Size(k, dither); }, &fits);
         const long bytes = cache.Size(n, dither);
         if (bytes == kNoSize) continue;
         if (!fits) {
@@ -217,7 +263,8 @@ void FitJpeg(HDIB base, const ReduceStageOptions& options, PhoneImageResult* r) 
             return it->second;
         };
         bool fits = false;
-        const int setting = LargestFitting(1, 100, r->limit, size, &fits) | kJpegOptimized | chroma;
+        const int setting = LargestFitting(1, 100, r->limit, kQualityShape, {}, size, &fits) |
+                            kJpegOptimized | chroma;
         const long bytes = size(JpegQualityOf(setting));
         if (cancelled) return;
         if (bytes == kNoSize) continue;
@@ -248,7 +295,8 @@ HDIB ReducePaletteCandidate(HDIB base, int n, bool dither, Quantizer quantizer, 
     if (!base || DibBitCount(base) != 24) return nullptr;
     HDIB out = nullptr;
     if (quantizer == Quantizer::ImageQuant) {
-        out = ReduceDibColorsIq(base, n, dither);
+        IqReducer reducer(base);
+        reducer.Reduce(n, dither ? nullptr : &out, dither ? &out : nullptr);
     } else if (!dither) {
         out = ReduceDibColorsNearest(base, n);
     } else {
@@ -293,9 +341,10 @@ PhoneImageResult ReduceAndEncode(HDIB base, const OutputSettings& settings,
     // and full-colour ones are the same with either quantizer.
     const bool iq = options.quantizer == Quantizer::ImageQuant &&
                     !(settings.formatFlags & OF_WEBSAFE) && settings.colorCount >= 1;
-    if (iq)
-        r.image.reset(ReducePaletteCandidate(base, settings.colorCount, true, Quantizer::ImageQuant,
-                                             settings.formatFlags & OF_GRAY));
+    if (iq) {
+        r.image.reset(ReduceDibColorsIq(base, settings.colorCount, true));
+        if (r.image && (settings.formatFlags & OF_GRAY)) MakePaletteGrey(r.image.get());
+    }
     if (!r.image) r.image.reset(ReduceBaseImage(base, settings));
     if (r.image) r.bytes = EncodedSize(r.image.get(), r.png, r.jpegQuality);
     return r;

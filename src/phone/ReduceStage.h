@@ -45,7 +45,8 @@ PhoneImageResult ReduceAndEncode(HDIB base, const OutputSettings& settings,
 
 // The palette picture the fitting tries for n colours (2..256): `quantizer`'s
 // palette, with or without diffusion, kept grey for a grey base when `grey`.
-// `base` is only read.
+// libimagequant's comes through IqReducer, which chooses smaller palettes
+// from its 256-colour one. `base` is only read.
 HDIB ReducePaletteCandidate(HDIB base, int n, bool dither, Quantizer quantizer, bool grey);
 
 // The byte limit fitting aims at: 'J' rows 6000, 'E' rows 7000 for PNG and

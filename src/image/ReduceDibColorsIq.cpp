@@ -91,6 +91,11 @@ HDIB ReduceDibColorsIq(HDIB dib, int n, bool dither) {
     return out;
 }
 
+HDIB ReduceDibColorsIqAlone(HDIB dib, int n, bool dither) {
+    OneThread one;
+    return ReduceDibColorsIq(dib, n, dither);
+}
+
 bool ReduceDibColorsIqBoth(HDIB dib, int n, HDIB* plain, HDIB* dithered) {
     if (plain) *plain = nullptr;
     if (dithered) *dithered = nullptr;

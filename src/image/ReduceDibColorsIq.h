@@ -40,6 +40,10 @@ class IqReducer {
     State* m_state; // null when the picture could not be taken in
 };
 
+// As ReduceDibColorsIq, with the library on the calling thread alone (see
+// IqReducer).
+HDIB ReduceDibColorsIqAlone(HDIB dib, int n, bool dither);
+
 // The library's speed (1 thorough .. 10 fast) used above: the fastest whose
 // palettes measured as good as pngquant's default at the sizes of a phone
 // image, so fitting's many tries stay quick.

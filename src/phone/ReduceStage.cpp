@@ -194,16 +194,37 @@ class CandidateCache {
     std::map<int, Entry> m_entries;
 };
 
+// A palette chosen from the 256-colour one is a little worse than one the
+// library finds from the whole picture. The search's winner is made once
+// more that way, and replaces it when it still fits and looks closer.
+void RefineWithFullPalette(HDIB base, const BlurredPicture& reference, double psnr, bool grey,
+                           PhoneImageResult* r) {
+    DibPtr full(ReduceDibColorsIqAlone(base, r->requestedColors, r->dithered));
+    if (!full) return;
+    if (grey) MakePaletteGrey(full.get());
+    const long bytes = EncodedSize(full.get(), true, 0);
+    BlurredPicture look;
+    if (bytes <= 0 || bytes > r->limit || !BlurPicture(full.get(), &look) ||
+        BlurredPsnr(reference, look) <= psnr)
+        return;
+    r->bytes = bytes;
+    r->image = std::move(full);
+}
+
 void FitPalette(HDIB base, const OutputSettings& settings, const ReduceStageOptions& options,
                 PhoneImageResult* r) {
-    CandidateCache cache(base, options.quantizer, settings.formatFlags & OF_GRAY, options);
+    const bool grey = settings.formatFlags & OF_GRAY;
+    CandidateCache cache(base, options.quantizer, grey, options);
     BlurredPicture reference;
     BlurPicture(base, &reference);
     int bestN = 0, smallestN = 0;
     bool bestDither = false, smallestDither = false;
     double bestPsnr = -1;
     long smallestBytes = kNoSize;
-    for (bool dither : {false, true}) {
+    long bestBytes = kNoSize;
+    // Diffusion first: its sizes bound the plain mapping's search, whose
+    // counts are higher.
+    for (bool dither : {true, false}) {
         bool fits = false;
         const int n = LargestFitting(
             2, ColorCap(settings), r->limit, kPaletteShape, cache.Known(dither),
@@ -218,7 +239,9 @@ void FitPalette(HDIB base, const OutputSettings& settings, const ReduceStageOpti
         DibPtr look = cache.Take(n, dither);
         BlurredPicture blurred;
         const double psnr = BlurPicture(look.get(), &blurred) ? BlurredPsnr(reference, blurred) : 0;
-        if (psnr > bestPsnr) bestPsnr = psnr, bestN = n, bestDither = dither;
+        // On an equal look the smaller file wins.
+        if (psnr > bestPsnr || (psnr == bestPsnr && bytes < bestBytes))
+            bestPsnr = psnr, bestN = n, bestDither = dither, bestBytes = bytes;
         cache.Put(n, dither, std::move(look)); // back for the choice below
     }
     if (cache.cancelled) return;
@@ -228,6 +251,8 @@ void FitPalette(HDIB base, const OutputSettings& settings, const ReduceStageOpti
     if (r->requestedColors == 0) return; // nothing could be made at all
     r->bytes = cache.Size(r->requestedColors, r->dithered);
     r->image = cache.Take(r->requestedColors, r->dithered);
+    if (r->fits && options.quantizer == Quantizer::ImageQuant && !Cancelled(options))
+        RefineWithFullPalette(base, reference, bestPsnr, grey, r);
 }
 
 // How a JPEG looks as the handset decodes it, blurred as the palette

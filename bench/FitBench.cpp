@@ -9,7 +9,10 @@
 //      one, 0 when none fits; JPEG entries are judged as decoded),
 //   b  fitting with the median cut,
 //   c  fitting with libimagequant,
-//   d  the pngquant program at the largest colour count that fits;
+//   d  the pngquant program at the largest colour count that fits (d1: the
+//      same at --speed 1, its most thorough),
+//   e  JPEG fitting, as decoded (e_q: its quality, plus 1000 for 4:4:4),
+//   m  ImageMagick's JPEG fitting, -define jpeg:extent, as decoded;
 // and the colour counts and sizes behind them. Pictures come from
 // QMARU_FIT_PICTURES (paths separated by ':'), else the sample picture;
 // bench/fit-quality.sh makes a set and runs this.
@@ -164,20 +167,30 @@ long FileBytes(const std::string& path) {
     return long(std::distance(std::istreambuf_iterator<char>(f), {}));
 }
 
-// pngquant with n colours (its default dithering); the file's size, or -1.
-long RunPngquant(const std::string& in, const std::string& out, int n) {
+// Runs a program to make `out`; the file's size, or -1.
+long RunTool(const std::vector<std::string>& args, const std::string& out) {
     std::remove(out.c_str());
     const pid_t pid = fork();
     if (pid == 0) {
-        const std::string count = std::to_string(n);
-        execlp("pngquant", "pngquant", "--force", "--output", out.c_str(), count.c_str(),
-               in.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
     return FileBytes(out);
+}
+
+// pngquant with n colours (its default dithering) at `speed` (0: its default).
+long RunPngquant(const std::string& in, const std::string& out, int n, int speed) {
+    std::vector<std::string> args{"pngquant", "--force", "--output", out};
+    if (speed > 0) args.insert(args.end(), {"--speed", std::to_string(speed)});
+    args.insert(args.end(), {std::to_string(n), in});
+    return RunTool(args, out);
 }
 
 struct Figures {
@@ -227,34 +240,74 @@ Figures Fitted(HDIB base, Quantizer q, const BlurredPicture& reference) {
 
 // (d): the largest count from 2 to 256 whose pngquant file fits, by halving
 // as the fitting does.
-Figures Pngquant(HDIB base, const BlurredPicture& reference) {
+Figures Pngquant(HDIB base, const BlurredPicture& reference, int speed) {
     char dir[] = "/tmp/qmaru-fit-XXXXXX";
     if (!mkdtemp(dir)) return {};
     const std::string in = std::string(dir) + "/in.png", out = std::string(dir) + "/out.png";
     Figures f;
     if (WritePhoneImage(in, base, 75)) {
         int lo = 2, hi = 256;
-        long sizeHi = RunPngquant(in, out, hi);
+        long sizeHi = RunPngquant(in, out, hi, speed);
         int best = -1;
         if (sizeHi > 0 && sizeHi <= kLimit) {
             best = hi;
-        } else if (long s = RunPngquant(in, out, lo); s > 0 && s <= kLimit) {
+        } else if (long s = RunPngquant(in, out, lo, speed); s > 0 && s <= kLimit) {
             best = lo;
             while (hi - lo > 1) {
                 const int mid = (lo + hi) / 2;
-                const long sm = RunPngquant(in, out, mid);
+                const long sm = RunPngquant(in, out, mid, speed);
                 if (sm > 0 && sm <= kLimit)
                     lo = best = mid;
                 else
                     hi = mid;
             }
         }
-        if (best > 0 && RunPngquant(in, out, best) > 0) {
+        if (best > 0 && RunPngquant(in, out, best, speed) > 0) {
             DibPtr result(ReadPictureFile(out.c_str()));
             BlurredPicture look;
             if (result && BlurPicture(result.get(), &look))
                 f = Figures{BlurredPsnr(reference, look), FileBytes(out), best};
         }
+    }
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    rmdir(dir);
+    return f;
+}
+
+// JPEG fitting, as decoded; `quality` gets the quality chosen.
+Figures FittedJpeg(HDIB base, const BlurredPicture& reference) {
+    ReduceStageOptions o;
+    o.fit = true;
+    PhoneImageResult r = ReduceAndEncode(base, Settings(13), o);
+    if (!r.image || !r.fits) return {};
+    const std::string temp = "/tmp/qmaru-fit-e.jpg";
+    Figures f;
+    if (WritePhoneImage(temp, r.image.get(), r.jpegQuality)) {
+        DibPtr shown(ReadPictureFile(temp.c_str()));
+        BlurredPicture look;
+        if (shown && BlurPicture(shown.get(), &look))
+            f = Figures{BlurredPsnr(reference, look), FileBytes(temp),
+                        JpegQualityOf(r.jpegQuality) +
+                            (r.jpegQuality & kJpegFullChroma ? 1000 : 0)};
+    }
+    std::remove(temp.c_str());
+    return f;
+}
+
+// ImageMagick's own fitting, -define jpeg:extent, from the same base.
+Figures MagickExtent(HDIB base, const BlurredPicture& reference) {
+    char dir[] = "/tmp/qmaru-fit-XXXXXX";
+    if (!mkdtemp(dir)) return {};
+    const std::string in = std::string(dir) + "/in.png", out = std::string(dir) + "/out.jpg";
+    Figures f;
+    if (WritePhoneImage(in, base, 75)) {
+        const long bytes =
+            RunTool({"convert", in, "-define", "jpeg:extent=" + std::to_string(kLimit), out}, out);
+        DibPtr shown(bytes > 0 ? ReadPictureFile(out.c_str()) : nullptr);
+        BlurredPicture look;
+        if (shown && BlurPicture(shown.get(), &look))
+            f = Figures{BlurredPsnr(reference, look), bytes, 0};
     }
     std::remove(in.c_str());
     std::remove(out.c_str());
@@ -272,13 +325,16 @@ void BM_FitQuality(benchmark::State& state) {
     HDIB base = Bases()[i].get();
     BlurredPicture reference;
     BlurPicture(base, &reference);
-    Figures a, aPng, b, c, d;
+    Figures a, aPng, b, c, d, d1, e, m;
     for (auto _ : state) {
         a = BestListFormat(paths[i], reference, false);
         aPng = BestListFormat(paths[i], reference, true);
         b = Fitted(base, Quantizer::MedianCut, reference);
         c = Fitted(base, Quantizer::ImageQuant, reference);
-        d = Pngquant(base, reference);
+        d = Pngquant(base, reference, 0);
+        d1 = Pngquant(base, reference, 1);
+        e = FittedJpeg(base, reference);
+        m = MagickExtent(base, reference);
     }
     state.SetLabel(Name(paths[i]) + " a=format " + std::to_string(a.colors) + " a_png=format " +
                    std::to_string(aPng.colors));
@@ -287,6 +343,10 @@ void BM_FitQuality(benchmark::State& state) {
     state.counters["b_dB"] = b.psnr;
     state.counters["c_dB"] = c.psnr;
     state.counters["d_dB"] = d.psnr;
+    state.counters["d1_dB"] = d1.psnr;
+    state.counters["e_dB"] = e.psnr;
+    state.counters["m_dB"] = m.psnr;
+    state.counters["e_q"] = e.colors;
     state.counters["b_colors"] = b.colors;
     state.counters["c_colors"] = c.colors;
     state.counters["d_colors"] = d.colors;

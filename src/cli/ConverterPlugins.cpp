@@ -4,6 +4,7 @@
 #include "platform/InstallPaths.h"
 #include "plugins/SusiePluginHost.h"
 
+#include <mutex>
 #include <sys/stat.h>
 
 namespace {
@@ -11,7 +12,27 @@ bool IsFolder(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+std::vector<std::string> theExtraFolders;
+std::once_flag theLoad;
+
+// The fallback reader: the plug-ins come in with the first picture that
+// needs them.
+HDIB ReadThroughPlugins(const char* path) {
+    EnsureConverterPluginsLoaded();
+    return ReadPluginPicture(path);
+}
 } // namespace
+
+void EnsureConverterPluginsLoaded() {
+    std::call_once(theLoad, [] {
+        // The open dialog's filter text is of no use here, so only the host is filled.
+        for (const std::string& folder : PluginFolders())
+            thePluginHost.LoadFolder(folder);
+        for (const std::string& folder : theExtraFolders)
+            thePluginHost.LoadFolder(folder);
+    });
+}
 
 bool LoadConverterPlugins(const std::vector<std::string>& extraFolders, std::string* error) {
     for (const std::string& folder : extraFolders) {
@@ -21,12 +42,10 @@ bool LoadConverterPlugins(const std::vector<std::string>& extraFolders, std::str
         }
     }
     // Other extensions than the built-in ones reach the plug-ins through the
-    // picture core's fallback reader, as in the window application.
-    SetFallbackPictureReader(ReadPluginPicture);
-    // The open dialog's filter text is of no use here, so only the host is filled.
-    for (const std::string& folder : PluginFolders())
-        thePluginHost.LoadFolder(folder);
-    for (const std::string& folder : extraFolders)
-        thePluginHost.LoadFolder(folder);
+    // picture core's fallback reader, as in the window application. Loading
+    // them costs more than a phone image from a JPEG takes, so a run whose
+    // pictures the built-in readers read never loads them.
+    theExtraFolders = extraFolders;
+    SetFallbackPictureReader(ReadThroughPlugins);
     return true;
 }

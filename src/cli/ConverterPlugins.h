@@ -5,10 +5,16 @@
 #include <string>
 #include <vector>
 
-// Loads the plug-ins of "PlugIn" beside the executable and of the installed
+// Makes the plug-ins of "PlugIn" beside the executable and of the installed
 // plug-in folder (silently nothing when they are missing), then those of each
-// extra folder in the order given; a plug-in whose file name is already loaded
-// is skipped. False, with `error` naming the folder, when an extra folder does
-// not exist: a mistyped folder would otherwise only show up as an unreadable
-// picture.
+// extra folder in the order given, the picture core's fallback reader; a
+// plug-in whose file name is already loaded is skipped. They are loaded when
+// first needed: by the first picture no built-in reader takes, or
+// EnsureConverterPluginsLoaded. False, with `error` naming the folder, when an
+// extra folder does not exist: a mistyped folder would otherwise only show up
+// as an unreadable picture.
 bool LoadConverterPlugins(const std::vector<std::string>& extraFolders, std::string* error);
+
+// Loads the plug-ins LoadConverterPlugins named, once; for callers that ask
+// the plug-in host directly. Safe from several threads.
+void EnsureConverterPluginsLoaded();

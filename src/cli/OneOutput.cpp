@@ -70,7 +70,7 @@ void SetFitChoice(const PhoneImageResult& r, OutputRecord* record) {
     if (r.png)
         record->fitColours = DibColorCount(r.image.get());
     else
-        record->fitQuality = r.jpegQuality;
+        record->fitQuality = JpegQualityOf(r.jpegQuality);
     record->fitNote = FitSummary(r);
 }
 
@@ -82,7 +82,7 @@ std::string FitSummary(const PhoneImageResult& r) {
                       DibColorCount(r.image.get()), r.dithered ? " diffused" : "",
                       r.fits ? "fit" : "do not fit", r.limit);
     else
-        std::snprintf(text, sizeof text, ", quality %d %s %ld bytes", r.jpegQuality,
+        std::snprintf(text, sizeof text, ", quality %d %s %ld bytes", JpegQualityOf(r.jpegQuality),
                       r.fits ? "fits" : "does not fit", r.limit);
     return text;
 }

@@ -1,5 +1,6 @@
 #include "cli/SourcePicture.h"
 
+#include "cli/ConverterPlugins.h"
 #include "cli/ShrinkOnLoad.h"
 #include "image/FilterDib.h"
 #include "image/PixelFilters.h"
@@ -71,6 +72,7 @@ DibPtr ReadSourcePicture(const std::string& path, const ConvertOptions& o, int t
 
 std::vector<std::string> PictureExtensions() {
     std::vector<std::string> exts(std::begin(kBuiltInExtensions), std::end(kBuiltInExtensions));
+    EnsureConverterPluginsLoaded();
     for (int i = 0; i < thePluginHost.GetCount(); ++i) {
         const CSusiePlugin& plugin = thePluginHost.GetAt(i);
         if (!plugin.m_bEnabled) continue;

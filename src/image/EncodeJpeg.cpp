@@ -16,7 +16,7 @@ struct MemoryDest {
 
 // All library work happens here, with no C++ objects alive across the jump.
 // A fatal library error returns 0 like any other failure.
-int Encode(HDIB dib, int quality, MemoryDest* dest) {
+int Encode(HDIB dib, int quality, JpegTuning tuning, MemoryDest* dest) {
     jpeg_compress_struct cinfo;
     JpegErrorTrap trap;
     cinfo.err = InitJpegErrorTrap(&trap);
@@ -34,6 +34,8 @@ int Encode(HDIB dib, int quality, MemoryDest* dest) {
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     cinfo.dct_method = JDCT_FLOAT;
+    cinfo.optimize_coding = tuning.optimizeHuffman ? TRUE : FALSE;
+    if (tuning.fullChroma) cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
     jpeg_start_compress(&cinfo, TRUE);
     const int64_t stride = DibStride(w, 24);
     while (cinfo.next_scanline < cinfo.image_height) {
@@ -47,12 +49,12 @@ int Encode(HDIB dib, int quality, MemoryDest* dest) {
 
 } // namespace
 
-bool EncodeJpeg(HDIB dib, int quality, std::vector<uint8_t>* out) {
+bool EncodeJpeg(HDIB dib, int quality, std::vector<uint8_t>* out, JpegTuning tuning) {
     if (!out) return false;
     out->clear();
     if (!dib || DibBitCount(dib) != 24) return false;
     MemoryDest dest;
-    const int ok = Encode(dib, quality, &dest);
+    const int ok = Encode(dib, quality, tuning, &dest);
     bool copied = false;
     if (ok && dest.buffer) {
         try {

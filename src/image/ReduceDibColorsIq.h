@@ -17,6 +17,33 @@ HDIB ReduceDibColorsIq(HDIB dib, int n, bool dither);
 // nothing made, on the failures above.
 bool ReduceDibColorsIqBoth(HDIB dib, int n, HDIB* plain, HDIB* dithered);
 
+// Reductions of one picture to several colour counts, as fitting tries them,
+// at a fraction of a full quantization each: the picture is quantized once
+// to 256 colours, and a smaller palette is chosen from those entries,
+// weighted by the pixels each took, then the picture is mapped to it, with
+// and without dithering. A count at or above the 256-colour palette's length
+// gives that palette. The library works on the calling thread alone: at
+// phone sizes its worker threads cost more processor time than they save.
+// The picture is only read, while the reducer is made.
+class IqReducer {
+  public:
+    explicit IqReducer(HDIB dib);
+    ~IqReducer();
+    IqReducer(const IqReducer&) = delete;
+    IqReducer& operator=(const IqReducer&) = delete;
+    // As ReduceDibColorsIqBoth; false also when the picture could not be
+    // quantized in the first place.
+    bool Reduce(int n, HDIB* plain, HDIB* dithered);
+
+  private:
+    struct State;
+    State* m_state; // null when the picture could not be taken in
+};
+
+// As ReduceDibColorsIq, with the library on the calling thread alone (see
+// IqReducer).
+HDIB ReduceDibColorsIqAlone(HDIB dib, int n, bool dither);
+
 // The library's speed (1 thorough .. 10 fast) used above: the fastest whose
 // palettes measured as good as pngquant's default at the sizes of a phone
 // image, so fitting's many tries stay quick.

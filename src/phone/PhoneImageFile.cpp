@@ -22,7 +22,10 @@ bool EncodePhoneImage(HDIB phoneImage, bool png, int jpegQuality, std::vector<ui
     // JPEG needs 24-bit rows; a palette phone image is widened for it rather
     // than handed over as bytes of the wrong depth.
     DibPtr wide;
-    return EncodeJpeg(As24(phoneImage, wide), jpegQuality, out);
+    JpegTuning tuning;
+    tuning.optimizeHuffman = jpegQuality & kJpegOptimized;
+    tuning.fullChroma = jpegQuality & kJpegFullChroma;
+    return EncodeJpeg(As24(phoneImage, wide), JpegQualityOf(jpegQuality), out, tuning);
 }
 
 int WritePhoneImage(const std::string& path, HDIB phoneImage, int jpegQuality) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "image/Dib.h"
+#include "phone/JpegSetting.h"
 
 #include <cstdint>
 #include <string>
@@ -13,12 +14,14 @@
 constexpr long kJSkyLimit = 6000;     // J-Sky, PNG and JPEG
 constexpr long kEzwebPngLimit = 7000; // eZweb, PNG only
 
-// ".png" writes PNG, ".jpg" and ".jpeg" write JPEG with `jpegQuality`, in any
-// letter case; any other extension writes nothing. 1 on success, else 0.
+// ".png" writes PNG, ".jpg" and ".jpeg" write JPEG with the setting
+// `jpegQuality` (JpegSetting.h), in any letter case; any other extension
+// writes nothing. 1 on success, else 0.
 int WritePhoneImage(const std::string& path, HDIB phoneImage, int jpegQuality);
 
 // The phone image encoded as PNG when `png`, else as JPEG (a palette image is
-// widened for it). False, with `out` empty, on any failure.
+// widened for it) with the setting `jpegQuality`. False, with `out` empty, on
+// any failure.
 bool EncodePhoneImage(HDIB phoneImage, bool png, int jpegQuality, std::vector<uint8_t>* out);
 
 // Writes the image to `tempPath` as PNG when `png`, else as JPEG, and returns

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "image/DibPtr.h"
+#include "phone/JpegSetting.h"
 #include "phone/PhoneProfiles.h"
 
 #include <cstdint>
@@ -22,7 +23,7 @@ struct ReduceStageOptions {
     long fitLimit = 0; // bytes; 0 takes the limit of the profile's carrier
     // Asked between fitting's tries and before the final encoding; when it
     // answers true the stage stops and its result has no image. Called on the
-    // thread that runs the stage.
+    // thread that runs the stage; none: never abandoned.
     std::function<bool()> cancelled;
 };
 
@@ -31,7 +32,8 @@ struct PhoneImageResult {
     bool png = true;              // the format's kind
     long bytes = 0;               // the encoded size in that kind, 0 when it could not be encoded
     std::vector<uint8_t> encoded; // those bytes: what saving and the size check write
-    int jpegQuality = 75;         // the quality the bytes were made with; saving uses it too
+    int jpegQuality = 75; // the JPEG setting the bytes were made with (JpegSetting.h); saving
+                          // uses it too
     // Set when fitting ran:
     bool fitted = false;
     long limit = 0;          // the byte limit fitted to
@@ -47,7 +49,8 @@ PhoneImageResult ReduceAndEncode(HDIB base, const OutputSettings& settings,
 
 // The palette picture the fitting tries for n colours (2..256): `quantizer`'s
 // palette, with or without diffusion, kept grey for a grey base when `grey`.
-// `base` is only read.
+// libimagequant's comes through IqReducer, which chooses smaller palettes
+// from its 256-colour one. `base` is only read.
 HDIB ReducePaletteCandidate(HDIB base, int n, bool dither, Quantizer quantizer, bool grey);
 
 // The byte limit fitting aims at: 'J' rows 6000, 'E' rows 7000 for PNG and

@@ -1,5 +1,7 @@
 #include "phone/ReduceStage.h"
 #include "../image/TestDibs.h"
+#include "image/BlurredPsnr.h"
+#include "image/ReadPicture.h"
 #include "phone/PhoneConversion.h"
 #include "phone/PhoneImageFile.h"
 
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -132,8 +135,9 @@ TEST(Fit, ContractOnPhotoLikePictures) {
         } else {
             EXPECT_EQ(DibBitCount(r.image.get()), 24);
             if (nothingFits) {
-                EXPECT_EQ(r.jpegQuality, 1);
-            } else if (r.jpegQuality < 100) {
+                EXPECT_EQ(JpegQualityOf(r.jpegQuality), 1);
+            } else if (JpegQualityOf(r.jpegQuality) < 100) {
+                // The next quality up, same tables and chroma, does not fit.
                 EXPECT_GT(Size(stage.get(), false, r.jpegQuality + 1), r.limit);
             }
         }
@@ -232,10 +236,137 @@ TEST(Readout, FittedNamesTheChoiceAndEveryCarriersVerdict) {
         {true, 7000, 7000, 'E', 0, "23色 7000 バイト  J-Sky NG / eZweb OK"},
         {true, 7001, 7000, 'E', 0, "23色 7001 バイト  J-Sky NG / eZweb NG"},
         {false, 5990, 6000, 'E', 57, "画質 57 5990 バイト  J-Sky OK"},
+        {false, 5990, 6000, 'J', 80 | kJpegOptimized | kJpegFullChroma,
+         "画質 80 4:4:4 5990 バイト  J-Sky OK"},
     };
     for (const auto& c : cases) {
         r.png = c.png, r.bytes = c.bytes, r.limit = c.limit, r.carrier = c.carrier;
         r.jpegQuality = c.quality, r.fits = c.bytes <= c.limit;
         EXPECT_EQ(PhoneImageReadout(r), c.text);
+    }
+}
+
+namespace {
+
+// A fitted base: the picture at the profile's size, as the fit receives it.
+DibPtr StageOf(HDIB picture, const OutputSettings& s) {
+    SourceLayout layout;
+    layout.source = picture;
+    layout.pictureRect = RECT{0, 0, DibWidth(picture), DibHeight(picture)};
+    layout.selection = layout.pictureRect;
+    layout.ratioLock = true;
+    return DibPtr(MakeBaseImage(layout, s));
+}
+
+// A smooth two-way colour ramp with a little sensor grain: diffusion costs
+// so many bytes here that its largest fitting palette is far smaller and
+// looks further off than the plain mapping's.
+HDIB RampDib(int w, int h) {
+    HDIB d = CreateDib(24, w, h);
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> grain(-3, 3);
+    auto c = [&](int v) { return uint32_t(std::clamp(v + grain(rng), 0, 255)); };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            SetPx(d, x, y,
+                  c(40 + x * 180 / w) << 16 | c(30 + y * 200 / h) << 8 |
+                      c(200 - (x + y) * 150 / (w + h)));
+    return d;
+}
+
+// Saturated red, blue and green bars two pixels wide: 4:2:0 smears their
+// colours into each other, whatever the quality.
+HDIB ColourBarsDib(int w, int h) {
+    HDIB d = CreateDib(24, w, h);
+    const uint32_t colours[] = {0xE01010, 0x1010E0, 0x10C010, 0xF0F0F0};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            SetPx(d, x, y, colours[(x / 2 + y / 8) % 4]);
+    return d;
+}
+
+// The JPEG's frame type, walking its segments up to the scan: 0xC0 for
+// baseline, 0xC2 progressive, ...; 0 when none is found.
+int FrameMarker(const std::vector<uint8_t>& b) {
+    size_t i = 2;
+    while (i + 4 <= b.size() && b[i] == 0xFF) {
+        const int marker = b[i + 1];
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return marker;
+        if (marker == 0xDA) return 0;
+        i += 2 + (size_t(b[i + 2]) << 8 | b[i + 3]);
+    }
+    return 0;
+}
+
+double DecodedPsnr(HDIB base, int setting) {
+    const std::string path = testing::TempDir() + "qmaru-fit-look.jpg";
+    if (!WritePhoneImage(path, base, setting)) return 0;
+    DibPtr shown(ReadPictureFile(path.c_str()));
+    std::remove(path.c_str());
+    return shown ? BlurredPsnr(base, shown.get()) : 0;
+}
+
+} // namespace
+
+// The fit tries the dithered mapping first; on a grainy ramp the plain one,
+// tried later, looks closer at its own largest fitting count and must be the
+// one chosen, with either quantizer.
+TEST(Fit, LaterCandidateThatLooksBetterWins) {
+    const OutputSettings s = Settings(22, 3);
+    DibPtr ramp(RampDib(s.targetWidth, s.targetHeight));
+    DibPtr stage = StageOf(ramp.get(), s);
+    ASSERT_TRUE(stage);
+    for (Quantizer q : {Quantizer::MedianCut, Quantizer::ImageQuant}) {
+        SCOPED_TRACE(q == Quantizer::ImageQuant ? "iq" : "median");
+        ReduceStageOptions o;
+        o.quantizer = q;
+        o.fit = true;
+        o.fitLimit = 2500;
+        const PhoneImageResult r = ReduceAndEncode(stage.get(), s, o);
+        ASSERT_TRUE(r.image && r.fits);
+        EXPECT_FALSE(r.dithered);
+        // The dithered mapping's own best: the largest count that fits, by
+        // halving (its sizes grow with the count here).
+        auto ditheredAt = [&](int n) {
+            return DibPtr(ReducePaletteCandidate(stage.get(), n, true, q, false));
+        };
+        int lo = 2, hi = 257;
+        while (hi - lo > 1) {
+            const int mid = (lo + hi) / 2;
+            (Size(ditheredAt(mid).get(), true, 0) <= o.fitLimit ? lo : hi) = mid;
+        }
+        DibPtr dithered = ditheredAt(lo);
+        ASSERT_LE(Size(dithered.get(), true, 0), o.fitLimit);
+        EXPECT_GT(BlurredPsnr(stage.get(), r.image.get()),
+                  BlurredPsnr(stage.get(), dithered.get()));
+    }
+}
+
+// Sharp colour edges need full chroma: the fit takes 4:4:4 and it beats the
+// best 4:2:0 file under the same limit, as decoded. Every fitted JPEG is
+// baseline, the only kind the handsets decode.
+TEST(Fit, JpegTakesFullChromaOnSharpColourEdgesAndStaysBaseline) {
+    const OutputSettings s = Settings(22, 13);
+    for (bool bars : {true, false}) {
+        SCOPED_TRACE(bars ? "colour bars" : "photo-like");
+        DibPtr picture(bars ? ColourBarsDib(s.targetWidth, s.targetHeight)
+                            : PhotoLikeDib(s.targetWidth, s.targetHeight, 5));
+        DibPtr stage = StageOf(picture.get(), s);
+        ASSERT_TRUE(stage);
+        ReduceStageOptions o;
+        o.fit = true;
+        const PhoneImageResult r = ReduceAndEncode(stage.get(), s, o);
+        ASSERT_TRUE(r.image && r.fits);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(EncodePhoneImage(r.image.get(), false, r.jpegQuality, &bytes));
+        EXPECT_EQ(FrameMarker(bytes), 0xC0);
+        if (!bars) continue;
+        EXPECT_TRUE(r.jpegQuality & kJpegFullChroma);
+        int q = 100;
+        while (q > 1 && Size(stage.get(), false, q | kJpegOptimized) > r.limit)
+            --q;
+        EXPECT_GT(DecodedPsnr(stage.get(), r.jpegQuality),
+                  DecodedPsnr(stage.get(), q | kJpegOptimized) + 1.0);
     }
 }

@@ -4,6 +4,7 @@
 #include "app/MenuPrompts.h"
 #include "app/OutputPanel.h"
 #include "app/SourceView.h"
+#include "app/ZoomWindow.h"
 #include "capture/CaptureEvent.h"
 #include "ui/AppSettings.h"
 
@@ -60,6 +61,10 @@ CMainFrame::CMainFrame() {
     m_strLoadPath = GetProfileString(kSettingSection, "LOAD_PATH", home);
     m_strSavePath = GetProfileString(kSettingSection, "SAVE_PATH", home);
     m_pView->SetRatioLock(GetProfileInt(kSettingSection, "HV_LOCK", 0) != 0);
+    m_pZoom = new CZoomWindow(this);
+    connect(m_pView, &CSourceView::phoneImageReplaced, m_pZoom, &CZoomWindow::ShowImages,
+            Qt::DirectConnection);
+    connect(m_pZoom, &CZoomWindow::closedByUser, this, [this] { UpdateCommandUI(); });
 
     setWindowTitle(QStringLiteral("彩替 Ｑ丸"));
     setWindowIcon(QIcon(QStringLiteral(":/qmaru/qmaru.png")));
@@ -103,6 +108,7 @@ void CMainFrame::WriteSettings() const {
     WriteProfileString(kSettingSection, "SAVE_PATH", m_strSavePath);
     WriteProfileInt(kSettingSection, "HV_LOCK", m_pView->RatioLock() ? 1 : 0);
     m_pPanel->WriteSettings();
+    m_pZoom->WriteSettings();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
@@ -158,7 +164,8 @@ void CMainFrame::CreateMenus() {
         {ID_ROTATE_CW, ID_ROTATE_CCW, kCommandSeparator, ID_FLIP_TOP_BOTTOM, ID_MIRROR_LEFT_RIGHT});
     add(edit, {ID_FILTER, kCommandSeparator, ID_COPY_PHONE, ID_PASTE_SOURCE});
     QMenu* extend = menuBar()->addMenu(QStringLiteral("機能拡張"));
-    add(extend, {ID_WEB_PLUGIN, ID_PLUGIN_FOLDER, ID_HQ_REDUCE, ID_FIT_SIZE, ID_HQ_RESAMPLE});
+    add(extend,
+        {ID_WEB_PLUGIN, ID_PLUGIN_FOLDER, ID_HQ_REDUCE, ID_FIT_SIZE, ID_HQ_RESAMPLE, ID_ZOOM_VIEW});
     QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     add(view, {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR});
     QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
@@ -251,6 +258,8 @@ bool CMainFrame::IsCommandEnabled(int id, bool* checked) const {
             *checked = !statusBar()->isHidden();
         else if (id == ID_HQ_RESAMPLE)
             *checked = m_pPanel && m_pPanel->Settings().resample == ResampleMode::Smooth;
+        else if (id == ID_ZOOM_VIEW)
+            *checked = m_pZoom && m_pZoom->IsWanted();
         else
             *checked = false;
     }

@@ -10,6 +10,7 @@
 
 class COutputPanel;
 class CSourceView;
+class CZoomWindow;
 class QAction;
 class QDockWidget;
 class QLabel;
@@ -22,6 +23,7 @@ class CMainFrame : public QMainWindow {
     ~CMainFrame() override;
 
     CSourceView* View() const { return m_pView; }
+    CZoomWindow* ZoomWindow() const { return m_pZoom; }
     COutputPanel* Panel() const { return m_pPanel; }
     QAction* Action(int id) const;
 
@@ -65,6 +67,7 @@ class CMainFrame : public QMainWindow {
     void OnAppAbout();
     void OnCapture();
     void OnHqResample();
+    void OnZoomView();
     // WM_CAPTURE_DONE from the capture frame.
     void OnCaptureDone();
 
@@ -94,5 +97,7 @@ class CMainFrame : public QMainWindow {
     QLabel* m_pMessagePane = nullptr;
     QToolBar* m_pToolBar = nullptr;
     CSourceView* m_pView = nullptr;
+    // "拡大表示": a child tool window, destroyed with the frame.
+    CZoomWindow* m_pZoom = nullptr;
     std::map<int, QAction*> m_actions;
 };

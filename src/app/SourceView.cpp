@@ -153,6 +153,7 @@ void CSourceView::MakePhoneImage() {
     FreePhoneImage();
     m_hPhone = result.image.release();
     g_pOutputPanel->SetPhoneImage(m_hPhone, result.jpegQuality, readout);
+    emit phoneImageReplaced(m_hPhone, base.get(), result.png ? 0 : result.jpegQuality);
 }
 
 bool CSourceView::OnCmdMsg(int id) {

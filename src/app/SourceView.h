@@ -56,6 +56,13 @@ class CSourceView : public QWidget {
     void SetRatioLock(bool on) { m_bRatioLock = on; }
     const std::string& PluginFolder() const { return m_strPluginFolder; }
 
+  signals:
+    // After each rebuild that replaced the phone image: the new phone image,
+    // the selection at the same size before reduction, and the JPEG quality
+    // the phone image is saved with (0 for PNG). Both pictures stay the
+    // view's and live only during the call, so connect directly.
+    void phoneImageReplaced(HDIB phoneImage, HDIB fullColourPhoneImage, int jpegQuality);
+
   protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;

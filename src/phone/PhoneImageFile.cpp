@@ -3,6 +3,7 @@
 #include "image/AtomicFile.h"
 #include "image/DibPtr.h"
 #include "image/EncodePicture.h"
+#include "image/ReadPictureStream.h"
 #include "platform/Paths.h"
 
 #include <cstdio>
@@ -23,6 +24,16 @@ bool EncodePhoneImage(HDIB phoneImage, bool png, int jpegQuality, std::vector<ui
     // than handed over as bytes of the wrong depth.
     DibPtr wide;
     return EncodeJpeg(As24(phoneImage, wide), jpegQuality, out);
+}
+
+HDIB DecodedJpegPhoneImage(HDIB phoneImage, int jpegQuality) {
+    std::vector<uint8_t> bytes;
+    if (!EncodePhoneImage(phoneImage, false, jpegQuality, &bytes) || bytes.empty()) return nullptr;
+    std::FILE* stream = ::fmemopen(bytes.data(), bytes.size(), "rb");
+    if (!stream) return nullptr;
+    HDIB decoded = ReadJpegStream(stream);
+    std::fclose(stream);
+    return decoded;
 }
 
 int WritePhoneImage(const std::string& path, HDIB phoneImage, int jpegQuality) {

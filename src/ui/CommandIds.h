@@ -29,6 +29,7 @@ enum CommandId : int {
     ID_HQ_REDUCE = 32800,
     ID_FIT_SIZE = 32801,
     ID_HQ_RESAMPLE = 32802,
+    ID_ZOOM_VIEW = 32804,
 };
 
 // Stands for a separator in a menu or toolbar layout.

@@ -1,0 +1,51 @@
+#include "ui/FileDialogSize.h"
+
+#include "ui/AppSettings.h"
+
+#include <QDateTime>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLocale>
+#include <QScreen>
+#include <QTreeView>
+
+namespace {
+// Smaller than this the dialog's own parts overlap; a hand-edited setting
+// cannot make it unusable.
+constexpr int kMinWidth = 480;
+constexpr int kMinHeight = 320;
+
+void WidenColumns(QFileDialog* dialog) {
+    auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!tree || tree->header()->count() < 4) return;
+    const QFontMetrics fm(tree->font());
+    const QLocale locale;
+    // The longest texts the list shows: sizes just under a unit step, and a
+    // date with two-digit fields everywhere.
+    int size = 0;
+    for (qint64 bytes : {qint64(1023), qint64(1023) * 1024 - 1, qint64(1023) << 30})
+        size = qMax(size, fm.horizontalAdvance(locale.formattedDataSize(bytes)));
+    const QDateTime date(QDate(2026, 12, 28), QTime(23, 58));
+    const int dateWidth = fm.horizontalAdvance(locale.toString(date, QLocale::ShortFormat));
+    // Room for the header's sort arrow and the cell margins.
+    const int pad = 2 * fm.averageCharWidth() + 16;
+    QHeaderView* header = tree->header();
+    header->resizeSection(1, qMax(header->sectionSize(1), size + pad));
+    header->resizeSection(3, qMax(header->sectionSize(3), dateWidth + pad));
+}
+} // namespace
+
+void FitFileDialog(QFileDialog* dialog) {
+    QSize size(GetProfileInt(kSettingSection, "FILEDLG_WIDTH", kFileDialogWidth),
+               GetProfileInt(kSettingSection, "FILEDLG_HEIGHT", kFileDialogHeight));
+    size = size.expandedTo(QSize(kMinWidth, kMinHeight));
+    const QWidget* anchor = dialog->parentWidget() ? dialog->parentWidget() : dialog;
+    if (const QScreen* screen = anchor->screen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    dialog->resize(size);
+    WidenColumns(dialog);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog] {
+        WriteProfileInt(kSettingSection, "FILEDLG_WIDTH", dialog->width());
+        WriteProfileInt(kSettingSection, "FILEDLG_HEIGHT", dialog->height());
+    });
+}

@@ -89,7 +89,7 @@ CZoomWindow::CZoomWindow(QWidget* mainWindow)
 
     auto* panes = new QGridLayout;
     panes->addWidget(new QLabel(QStringLiteral("携帯用画像"), this), 0, 0);
-    panes->addWidget(new QLabel(QStringLiteral("減色前"), this), 0, 1);
+    panes->addWidget(new QLabel(QStringLiteral("減色・圧縮前"), this), 0, 1);
     panes->addWidget(InWell(m_pPhonePane, this), 1, 0, Qt::AlignLeft | Qt::AlignTop);
     panes->addWidget(InWell(m_pFullPane, this), 1, 1, Qt::AlignLeft | Qt::AlignTop);
 
@@ -162,7 +162,9 @@ void CZoomWindow::WriteSettings() const {
 
 void CZoomWindow::closeEvent(QCloseEvent* e) {
     QWidget::closeEvent(e);
-    if (!e->isAccepted()) return;
+    // The main window's close quits the application, which closes every
+    // window, this one too: only a close of its own is the user's choice.
+    if (!e->isAccepted() || m_bMainClosing) return;
     m_bWanted = false;
     emit closedByUser();
 }
@@ -170,10 +172,14 @@ void CZoomWindow::closeEvent(QCloseEvent* e) {
 bool CZoomWindow::eventFilter(QObject* watched, QEvent* e) {
     if (watched == m_pMainWindow) {
         // Follows the main window without touching the user's choice.
-        if (e->type() == QEvent::Show && m_bWanted)
-            ShowBesideMainWindow();
-        else if (e->type() == QEvent::Hide)
+        if (e->type() == QEvent::Close) {
+            m_bMainClosing = true;
+        } else if (e->type() == QEvent::Show) {
+            m_bMainClosing = false;
+            if (m_bWanted) ShowBesideMainWindow();
+        } else if (e->type() == QEvent::Hide) {
             hide();
+        }
     }
     return QWidget::eventFilter(watched, e);
 }

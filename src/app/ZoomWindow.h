@@ -82,4 +82,6 @@ class CZoomWindow : public QWidget {
     int m_nFactor = kMinFactor;
     bool m_bWanted = false;
     bool m_bPlaced = false;
+    // Between the main window's close and its next show.
+    bool m_bMainClosing = false;
 };

@@ -2,8 +2,11 @@
 
 #include "ui/AppSettings.h"
 
+#include <QAbstractFileIconProvider>
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLocale>
 #include <QScreen>
@@ -19,19 +22,33 @@ void WidenColumns(QFileDialog* dialog) {
     auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
     if (!tree || tree->header()->count() < 4) return;
     const QFontMetrics fm(tree->font());
-    const QLocale locale;
-    // The longest texts the list shows: sizes just under a unit step, and a
-    // date with two-digit fields everywhere.
-    int size = 0;
+    // The list formats with the system's locale, whatever the program's is.
+    const QLocale locale = QLocale::system();
+    auto widest = [&fm](const QStringList& texts) {
+        int w = 0;
+        for (const QString& t : texts)
+            w = qMax(w, fm.horizontalAdvance(t));
+        return w;
+    };
+    // The longest texts the list shows: sizes just under a unit step, the
+    // types of pictures and folders, a date with two-digit fields everywhere.
+    QStringList sizes;
     for (qint64 bytes : {qint64(1023), qint64(1023) * 1024 - 1, qint64(1023) << 30})
-        size = qMax(size, fm.horizontalAdvance(locale.formattedDataSize(bytes)));
-    const QDateTime date(QDate(2026, 12, 28), QTime(23, 58));
-    const int dateWidth = fm.horizontalAdvance(locale.toString(date, QLocale::ShortFormat));
+        sizes << locale.formattedDataSize(bytes);
+    QStringList types;
+    if (const QAbstractFileIconProvider* icons = dialog->iconProvider()) {
+        for (const char* name : {"a.jpeg", "a.png", "a.bmp", "a.webp", "a.tiff"})
+            types << icons->type(QFileInfo(QDir::temp(), QString::fromLatin1(name)));
+        types << icons->type(QFileInfo(QDir::tempPath()));
+    }
+    const QDateTime date(QDate(2026, 12, 28), QTime(23, 58, 58));
     // Room for the header's sort arrow and the cell margins.
     const int pad = 2 * fm.averageCharWidth() + 16;
     QHeaderView* header = tree->header();
-    header->resizeSection(1, qMax(header->sectionSize(1), size + pad));
-    header->resizeSection(3, qMax(header->sectionSize(3), dateWidth + pad));
+    header->resizeSection(1, qMax(header->sectionSize(1), widest(sizes) + pad));
+    header->resizeSection(2, qMax(header->sectionSize(2), widest(types) + pad));
+    header->resizeSection(3, qMax(header->sectionSize(3),
+                                  widest({locale.toString(date, QLocale::ShortFormat)}) + pad));
 }
 } // namespace
 

@@ -7,7 +7,9 @@
 #include "phone/PhoneImageFile.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace {
 // How many pixels of the pane's screenshot differ from `picture` enlarged by
@@ -81,6 +83,15 @@ TEST_F(ZoomWindowTest, IsKeptInTheSettingsAndGoesWithTheMainWindow) {
     OpenPicture(60, 40);
     m_frame->OnCmdMsg(ID_ZOOM_VIEW);
     Zoom()->SetFactor(4);
+    // Closing the main window ends the application, which closes every
+    // window: the zoom window goes, and the choice stays.
+    QTimer::singleShot(0, m_frame.get(), [this] { m_frame->close(); });
+    QTimer hung; // a loop still running after 5 s would never end by itself
+    hung.setSingleShot(true);
+    QObject::connect(&hung, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    hung.start(5000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(Zoom()->isVisible());
     m_frame.reset();
 
     MakeFrame();

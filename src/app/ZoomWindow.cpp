@@ -17,10 +17,9 @@
 #include <QVBoxLayout>
 
 namespace {
-// An empty pane keeps the size of a typical phone image, so the window does
-// not jump when the first picture arrives.
-constexpr int kPlaceholderWidth = 96;
-constexpr int kPlaceholderHeight = 130;
+// The size of an empty pane, whatever the factor: room for its note.
+constexpr int kPlaceholderWidth = 160;
+constexpr int kPlaceholderHeight = 160;
 // Gap between the main window and this one.
 constexpr int kGap = 8;
 
@@ -43,7 +42,7 @@ void CZoomPane::SetImage(const QImage& image, int factor) {
     m_image = image;
     if (image.isNull()) {
         m_scaled = QImage();
-        setFixedSize(kPlaceholderWidth * factor, kPlaceholderHeight * factor);
+        setFixedSize(kPlaceholderWidth, kPlaceholderHeight);
     } else {
         // FastTransformation is nearest-pixel: every phone pixel becomes a
         // factor x factor block, nothing is blended.
@@ -57,7 +56,10 @@ void CZoomPane::SetImage(const QImage& image, int factor) {
 void CZoomPane::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Dark));
-    if (!m_scaled.isNull()) painter.drawImage(0, 0, m_scaled);
+    if (!m_scaled.isNull())
+        painter.drawImage(0, 0, m_scaled);
+    else
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("画像なし"));
 }
 
 CZoomWindow::CZoomWindow(QWidget* mainWindow)
@@ -86,6 +88,8 @@ CZoomWindow::CZoomWindow(QWidget* mainWindow)
     m_pPhonePane->setObjectName(QStringLiteral("zoomPhone"));
     m_pFullPane = new CZoomPane(this);
     m_pFullPane->setObjectName(QStringLiteral("zoomFullColour"));
+    m_pPhonePane->SetImage(QImage(), m_nFactor);
+    m_pFullPane->SetImage(QImage(), m_nFactor);
 
     auto* panes = new QGridLayout;
     panes->addWidget(new QLabel(QStringLiteral("携帯用画像"), this), 0, 0);
@@ -137,22 +141,30 @@ void CZoomWindow::SetWanted(bool wanted) {
 }
 
 void CZoomWindow::ShowBesideMainWindow() {
-    if (!m_bPlaced) {
-        adjustSize();
-        const QRect main = m_pMainWindow->frameGeometry();
-        QPoint at(main.right() + 1 + kGap, main.top());
-        if (QScreen* screen = m_pMainWindow->screen()) {
-            const QRect area = screen->availableGeometry();
-            // No room at the right: the left side, else inside the screen's edge.
-            if (at.x() + width() > area.right())
-                at.setX(main.left() - kGap - frameGeometry().width());
-            at.setX(qBound(area.left(), at.x(), qMax(area.left(), area.right() - width())));
-            at.setY(qBound(area.top(), at.y(), qMax(area.top(), area.bottom() - height())));
-        }
-        move(at);
-        m_bPlaced = true;
-    }
+    if (!m_bPlaced) PlaceBesideMainWindow();
     show();
+}
+
+void CZoomWindow::PlaceBesideMainWindow() {
+    adjustSize();
+    const QRect main = m_pMainWindow->frameGeometry();
+    const int w = frameGeometry().width();
+    QPoint at(main.right() + 1 + kGap, main.top());
+    if (QScreen* screen = m_pMainWindow->screen()) {
+        const QRect area = screen->availableGeometry();
+        // The right side, unless the left has more room; then kept on screen.
+        const int roomRight = area.right() - main.right() - kGap;
+        const int roomLeft = main.left() - area.left() - kGap;
+        if (roomRight < w && roomLeft > roomRight) at.setX(main.left() - kGap - w);
+        at.setX(qBound(area.left(), at.x(), qMax(area.left(), area.right() + 1 - w)));
+        at.setY(qBound(area.top(), at.y(),
+                       qMax(area.top(), area.bottom() + 1 - frameGeometry().height())));
+    }
+    move(at);
+    m_ptPlaced = at;
+    // The window manager places the main window only as it maps it: until the
+    // main window has been active once, its position is not final.
+    m_bPlaced = m_pMainWindow->isActiveWindow();
 }
 
 void CZoomWindow::WriteSettings() const {
@@ -169,6 +181,14 @@ void CZoomWindow::closeEvent(QCloseEvent* e) {
     emit closedByUser();
 }
 
+void CZoomWindow::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    // A new factor or picture size changes the window's size: where the user
+    // has not moved it, it is placed beside the main window again rather than
+    // growing over it or leaving a gap.
+    if (isVisible() && pos() == m_ptPlaced) PlaceBesideMainWindow();
+}
+
 bool CZoomWindow::eventFilter(QObject* watched, QEvent* e) {
     if (watched == m_pMainWindow) {
         // Follows the main window without touching the user's choice.
@@ -179,6 +199,9 @@ bool CZoomWindow::eventFilter(QObject* watched, QEvent* e) {
             if (m_bWanted) ShowBesideMainWindow();
         } else if (e->type() == QEvent::Hide) {
             hide();
+        } else if ((e->type() == QEvent::Move || e->type() == QEvent::WindowActivate) &&
+                   !m_bPlaced && isVisible()) {
+            PlaceBesideMainWindow();
         }
     }
     return QWidget::eventFilter(watched, e);

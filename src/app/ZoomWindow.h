@@ -68,11 +68,13 @@ class CZoomWindow : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
     void UpdateSizeLabel();
     void ShowBesideMainWindow();
+    void PlaceBesideMainWindow();
 
     QWidget* m_pMainWindow;
     CZoomPane* m_pPhonePane = nullptr;
@@ -82,6 +84,7 @@ class CZoomWindow : public QWidget {
     int m_nFactor = kMinFactor;
     bool m_bWanted = false;
     bool m_bPlaced = false;
+    QPoint m_ptPlaced{-1, -1}; // where it was last placed, frame position
     // Between the main window's close and its next show.
     bool m_bMainClosing = false;
 };

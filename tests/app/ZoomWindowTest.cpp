@@ -67,11 +67,11 @@ TEST_F(ZoomWindowTest, ShowsBothPicturesEnlargedPixelForPixelAndFollowsRebuilds)
 
     // A rebuild with another size and format reaches the window; a JPEG
     // phone image is shown as it decodes, artefacts and all.
-    const HDIB before = Panel()->PhoneImage();
+    ASSERT_EQ(DibWidth(Panel()->PhoneImage()), 80);
     Panel()->SetCustomSize(50, 40);
     ChooseRow(Panel()->FormatList(), 11); // JPEG 60%
     ProcessEvents();
-    ASSERT_NE(Panel()->PhoneImage(), before);
+    ASSERT_EQ(DibWidth(Panel()->PhoneImage()), 50);
     DibPtr decoded(DecodedJpegPhoneImage(Panel()->PhoneImage(), Panel()->PhoneJpegQuality()));
     EXPECT_EQ(EnlargedMismatches(Zoom()->PhonePane(), decoded.get(), 3), 0);
     EXPECT_GT(EnlargedMismatches(Zoom()->PhonePane(), Panel()->PhoneImage(), 3), 0);

@@ -1,7 +1,8 @@
 // Two habits of the classic desktop that Qt's styles drop: a disabled menu
-// item can be highlighted (so its prompt can be read), and a drop-down list
-// opens below its box with a limited number of rows and a scroll bar instead
-// of as a menu as tall as the screen.
+// item can be highlighted and is drawn so (the keyboard's place shows and its
+// prompt can be read), and a drop-down list opens below its box with a
+// limited number of rows and a scroll bar instead of as a menu as tall as the
+// screen.
 #pragma once
 
 class QStyle;

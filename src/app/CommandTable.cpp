@@ -174,6 +174,14 @@ const CommandInfo kCommands[] = {
         .handler = &CMainFrame::OnRecordedLook,
     },
     {
+        .id = ID_ZOOM_VIEW,
+        .menuText = "拡大表示",
+        .prompt = "携帯用画像を画素のまま拡大し、減色前の画像と並べて別の窓に表示します",
+        .tip = "拡大表示",
+        .checkable = true,
+        .handler = &CMainFrame::OnZoomView,
+    },
+    {
         .id = ID_VIEW_TOOLBAR,
         .menuText = "ﾂｰﾙ ﾊﾞｰ(&T)",
         .prompt = "ﾂｰﾙ ﾊﾞｰの 表示/非表示",

@@ -7,6 +7,7 @@
 #include "app/PhoneImageBuilder.h"
 #include "app/RecordedLookSetting.h"
 #include "app/SourceView.h"
+#include "app/ZoomWindow.h"
 #include "capture/CaptureEvent.h"
 #include "image/ReadPicture.h"
 #include "ui/AppSettings.h"
@@ -68,6 +69,12 @@ CMainFrame::CMainFrame() {
     m_strSavePath = GetProfileString(kSettingSection, "SAVE_PATH", home);
     m_pView->SetRatioLock(GetProfileInt(kSettingSection, "HV_LOCK", 0) != 0);
     LoadRecordedLookSetting();
+    m_pZoom = new CZoomWindow(this);
+    connect(this, &CMainFrame::phoneImageShown, m_pZoom, [this](HDIB phone, HDIB fullColour) {
+        const PhoneImageResult& shown = m_pPanel->Result();
+        m_pZoom->ShowImages(phone, fullColour, shown.png ? 0 : shown.jpegQuality);
+    });
+    connect(m_pZoom, &CZoomWindow::closedByUser, this, [this] { UpdateCommandUI(); });
 
     setWindowTitle(QStringLiteral("彩替 Ｑ丸"));
     setWindowIcon(QIcon(QStringLiteral(":/qmaru/qmaru.png")));
@@ -135,6 +142,7 @@ void CMainFrame::WriteSettings() const {
     WriteProfileString(kSettingSection, "SAVE_PATH", m_strSavePath);
     WriteProfileInt(kSettingSection, "HV_LOCK", m_pView->RatioLock() ? 1 : 0);
     m_pPanel->WriteSettings();
+    m_pZoom->WriteSettings();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
@@ -191,7 +199,7 @@ void CMainFrame::CreateMenus() {
     add(edit, {ID_FILTER, kCommandSeparator, ID_COPY_PHONE, ID_PASTE_SOURCE});
     QMenu* extend = menuBar()->addMenu(QStringLiteral("機能拡張"));
     add(extend, {ID_WEB_PLUGIN, ID_PLUGIN_FOLDER, ID_HQ_REDUCE, ID_FIT_SIZE, ID_HQ_RESAMPLE,
-                 ID_RECORDED_LOOK});
+                 ID_RECORDED_LOOK, ID_ZOOM_VIEW});
     QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     add(view, {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR});
     QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
@@ -290,6 +298,8 @@ bool CMainFrame::IsCommandEnabled(int id, bool* checked) const {
             *checked = m_pPanel && m_pPanel->Settings().resample == ResampleMode::Smooth;
         else if (id == ID_RECORDED_LOOK)
             *checked = RecordedLookSetting();
+        else if (id == ID_ZOOM_VIEW)
+            *checked = m_pZoom && m_pZoom->IsWanted();
         else
             *checked = false;
     }

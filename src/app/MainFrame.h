@@ -22,6 +22,7 @@ class CPhoneImageBuilder;
 class CScreenCapture;
 class CSourceView;
 struct PhoneImageOutcome;
+class CZoomWindow;
 class QAction;
 class QDockWidget;
 class QLabel;
@@ -34,6 +35,7 @@ class CMainFrame : public QMainWindow {
     ~CMainFrame() override;
 
     CSourceView* View() const { return m_pView; }
+    CZoomWindow* ZoomWindow() const { return m_pZoom; }
     COutputPanel* Panel() const { return m_pPanel; }
     CPhoneImageBuilder* Builder() const { return m_pBuilder; }
     QAction* Action(int id) const;
@@ -96,6 +98,7 @@ class CMainFrame : public QMainWindow {
     void OnCapture();
     void OnHqResample();
     void OnRecordedLook();
+    void OnZoomView();
     // WM_CAPTURE_DONE from the capture frame.
     void OnCaptureDone();
 
@@ -135,6 +138,8 @@ class CMainFrame : public QMainWindow {
     QLabel* m_pMessagePane = nullptr;
     QToolBar* m_pToolBar = nullptr;
     CSourceView* m_pView = nullptr;
+    // "拡大表示": a child tool window, destroyed with the frame.
+    CZoomWindow* m_pZoom = nullptr;
     std::map<int, QAction*> m_actions;
 
     QPointer<CScreenCapture> m_pCapture; // the capture frame this window opened

@@ -10,6 +10,7 @@
 #include "image/RotateDib.h"
 #include "platform/Paths.h"
 #include "ui/AppSettings.h"
+#include "ui/FileDialogSize.h"
 #include "ui/FileFilters.h"
 
 #include <QFileDialog>
@@ -56,6 +57,7 @@ void CMainFrame::OnFileOpen() {
         filters << QString::fromStdString(f);
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.value(0));
+    FitFileDialog(&dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const std::string path = dialog.selectedFiles().first().toStdString();
     OpenPictureInBackground(path);

@@ -3,6 +3,7 @@
 #include "phone/PhoneImageResultFile.h"
 #include "platform/Paths.h"
 #include "ui/AppCaption.h"
+#include "ui/FileDialogSize.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -53,6 +54,7 @@ int SavePhoneImageAs(QWidget* parent, std::string* savePath, const PhoneImageRes
     QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString& filter) {
         dlg.setDefaultSuffix(SuffixForFilter(filter));
     });
+    FitFileDialog(&dlg);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return 0;
 
     std::string path = dlg.selectedFiles().first().toStdString();

@@ -6,6 +6,7 @@
 #include "ui/AppCaption.h"
 #include "ui/AppSettings.h"
 #include "ui/DialogParts.h"
+#include "ui/FileDialogSize.h"
 #include "ui/FileFilters.h"
 
 #include <QApplication>
@@ -179,6 +180,7 @@ void CMailDlg::OnBrowse() {
         filters << Q(f);
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.value(0));
+    FitFileDialog(&dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     // Only the picture's edit changes: what the user typed elsewhere stays.
     m_strImageFile = dialog.selectedFiles().first().toStdString();

@@ -3,6 +3,7 @@
 #include "image/AtomicFile.h"
 #include "image/DibPtr.h"
 #include "image/EncodePicture.h"
+#include "image/ReadPictureStream.h"
 #include "platform/Paths.h"
 
 #include <cstdio>
@@ -26,6 +27,16 @@ bool EncodePhoneImage(HDIB phoneImage, bool png, int jpegQuality, std::vector<ui
     tuning.optimizeHuffman = jpegQuality & kJpegOptimized;
     tuning.fullChroma = jpegQuality & kJpegFullChroma;
     return EncodeJpeg(As24(phoneImage, wide), JpegQualityOf(jpegQuality), out, tuning);
+}
+
+HDIB DecodedJpegPhoneImage(HDIB phoneImage, int jpegQuality) {
+    std::vector<uint8_t> bytes;
+    if (!EncodePhoneImage(phoneImage, false, jpegQuality, &bytes) || bytes.empty()) return nullptr;
+    std::FILE* stream = ::fmemopen(bytes.data(), bytes.size(), "rb");
+    if (!stream) return nullptr;
+    HDIB decoded = ReadJpegStream(stream);
+    std::fclose(stream);
+    return decoded;
 }
 
 int WritePhoneImage(const std::string& path, HDIB phoneImage, int jpegQuality) {

@@ -24,6 +24,11 @@ int WritePhoneImage(const std::string& path, HDIB phoneImage, int jpegQuality);
 // any failure.
 bool EncodePhoneImage(HDIB phoneImage, bool png, int jpegQuality, std::vector<uint8_t>* out);
 
+// The phone image as it looks once saved as JPEG at `jpegQuality`: encoded
+// and decoded again, artefacts included. A new 24-bit picture owned by the
+// caller, null on any failure; the phone image is only read.
+HDIB DecodedJpegPhoneImage(HDIB phoneImage, int jpegQuality);
+
 // Writes the image to `tempPath` as PNG when `png`, else as JPEG, and returns
 // its size in bytes, 0 on any failure. The size is that of the encoded bytes;
 // the file only keeps them.

@@ -30,6 +30,7 @@ enum CommandId : int {
     ID_FIT_SIZE = 32801,
     ID_HQ_RESAMPLE = 32802,
     ID_RECORDED_LOOK = 32803,
+    ID_ZOOM_VIEW = 32804,
 };
 
 // Stands for a separator in a menu or toolbar layout.

@@ -6,6 +6,7 @@
 #include "app/PluginGlue.h"
 #include "app/ShellOpen.h"
 #include "platform/Paths.h"
+#include "ui/FileDialogSize.h"
 #include "ui/FileFilters.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -275,20 +277,59 @@ TEST_F(MainFrameTest, WebPagesAndPluginFolderGoToTheDesktop) {
               QCoreApplication::applicationDirPath().toStdString() + "/PlugIn");
 }
 
-TEST_F(MainFrameTest, AboutBoxShowsTitleVersionAndOk) {
-    QString title, text;
+TEST_F(MainFrameTest, AboutBoxShowsTitleVersionLicenceAndItsText) {
+    QString title, licenceText;
+    QStringList texts;
     WithModal([&] { m_frame->OnCmdMsg(ID_APP_ABOUT); },
               [&](QWidget* modal) {
                   title = modal->windowTitle();
                   for (QLabel* label : modal->findChildren<QLabel*>())
-                      if (!label->text().isEmpty()) text = label->text();
+                      texts << label->text();
+                  auto* show = modal->findChild<QPushButton*>(QStringLiteral("showLicence"));
+                  ASSERT_NE(show, nullptr);
+                  // The licence text opens over the box; read it and close it.
+                  QTimer::singleShot(50, [&] {
+                      QWidget* text = QApplication::activeModalWidget();
+                      if (!text || text == modal) return;
+                      if (auto* edit = text->findChild<QPlainTextEdit*>())
+                          licenceText = edit->toPlainText();
+                      text->close();
+                  });
+                  show->click();
                   auto* ok = modal->findChild<QPushButton*>(QStringLiteral("1"));
                   ASSERT_NE(ok, nullptr);
                   ok->click();
               });
     EXPECT_EQ(title, QStringLiteral("彩替 Ｑ丸 のﾊﾞｰｼﾞｮﾝ情報"));
     // The version is the build's project version.
-    EXPECT_EQ(text, QStringLiteral("彩替 Ｑ丸 Ver " QMARU_PROJECT_VERSION));
+    EXPECT_TRUE(texts.contains(QStringLiteral("彩替 Ｑ丸 Ver " QMARU_PROJECT_VERSION)));
+    const QString all = texts.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("GPL-3.0-or-later"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("Copyright")));
+    EXPECT_TRUE(all.contains(QStringLiteral("libimagequant")));
+    // The text comes from inside the program, so an installed copy has it too.
+    EXPECT_TRUE(
+        licenceText.startsWith(QStringLiteral("                    GNU GENERAL PUBLIC LICENSE\n"
+                                              "                       Version 3")));
+}
+
+// Qt's own dialog would start at its size hint, too narrow for its columns;
+// the size the user leaves it at is the next one's.
+TEST_F(MainFrameTest, FileDialogsStartWideAndKeepTheLastSize) {
+    QSize first, second;
+    WithModal([&] { m_frame->OnCmdMsg(ID_FILE_OPEN); },
+              [&](QWidget* modal) {
+                  first = modal->size();
+                  modal->resize(720, 450);
+                  static_cast<QDialog*>(modal)->reject();
+              });
+    WithModal([&] { m_frame->OnCmdMsg(ID_FILE_OPEN); },
+              [&](QWidget* modal) {
+                  second = modal->size();
+                  static_cast<QDialog*>(modal)->reject();
+              });
+    EXPECT_EQ(first, QSize(kFileDialogWidth, kFileDialogHeight));
+    EXPECT_EQ(second, QSize(720, 450));
 }
 
 // Without a Japanese font the texts would come out as empty boxes (glyph 0).

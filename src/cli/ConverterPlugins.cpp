@@ -1,10 +1,13 @@
 #include "cli/ConverterPlugins.h"
 
+#include "cli/TerminalText.h"
+
 #include "image/ReadPicture.h"
 #include "platform/Paths.h"
 #include "plugins/SusiePluginHost.h"
 
 #include <climits>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,5 +42,7 @@ bool LoadConverterPlugins(const std::vector<std::string>& extraFolders, std::str
     if (!beside.empty()) thePluginHost.LoadFolder(beside + "PlugIn");
     for (const std::string& folder : extraFolders)
         thePluginHost.LoadFolder(folder);
+    for (const std::string& damaged : thePluginHost.GetDamaged())
+        std::fprintf(stderr, "qmaru-convert: plug-in skipped, %s\n", TerminalSafe(damaged).c_str());
     return true;
 }

@@ -101,9 +101,20 @@ bool CSmtpConnection::Send(const std::string& text) {
     return false;
 }
 
+std::string CSmtpConnection::GetLastErrorText() const {
+    if (m_strError.empty() || !m_channel.HitOverallDeadline()) return m_strError;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "SMTP server did not finish the send within %g seconds; the mail was given up",
+                  m_nOverallTimeoutMs / 1000.0);
+    return text;
+}
+
 bool CSmtpConnection::Connect() {
     if (m_bConnected) return true;
     CloseSocket();
+    m_channel.SetOverallDeadline(
+        m_nOverallTimeoutMs > 0 ? CSmtpChannel::NowMs() + m_nOverallTimeoutMs : 0);
     // Refused before connecting: a password never travels in the clear.
     if (!m_login.user.empty() && m_security == SmtpSecurity::kNone) {
         m_strError = kLoginNeedsTls;

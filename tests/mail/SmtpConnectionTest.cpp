@@ -425,3 +425,19 @@ TEST_F(SmtpClientTest, NotConnectedAndRefusedConnection) {
     EXPECT_FALSE(result.accepted);
     EXPECT_EQ(result.text, "Unable to connect to server");
 }
+
+// Each reply comes well within the step's time-out, but the whole
+// conversation would take longer than the send may: it ends at that bound,
+// and the text says which bound it was.
+TEST_F(SmtpClientTest, AServerSlowAtEveryStepMeetsTheOverallDeadline) {
+    ScriptedSmtpServer server(Dialogue("220 hi\r\n", 8, 100));
+    Open(server);
+    smtp->SetOverallTimeout(700);
+    CMimeMessage message;
+    Fill(message);
+    const bool sent = smtp->Connect() && smtp->SendMessage(message);
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(smtp->GetLastErrorText(),
+              "SMTP server did not finish the send within 0.7 seconds; the mail was given up");
+    server.Stop();
+}

@@ -5,6 +5,9 @@
 
 #include <climits>
 #include <cstdlib>
+#include <elf.h>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -154,3 +157,38 @@ TEST(CSusiePlugin, LoadAndUnload) {
 }
 
 } // namespace
+
+// A plug-in copy cut short (an interrupted copy into the folder) would be
+// mapped by the loader past the file's end, and the first touch of such a
+// page kills the process; it, and a file of another machine, are named and
+// left out before anything is loaded, while the whole copy loads.
+TEST(LoadFolder, DamagedSharedObjectsAreSkippedWithAReason) {
+    const std::string built = std::string(TEST_SPI_DIR) + "/tpic.spi";
+    std::ifstream in(built, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 8192u);
+    std::string otherClass = whole;
+    otherClass[EI_CLASS] = sizeof(void*) == 8 ? ELFCLASS32 : ELFCLASS64;
+    const struct {
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {whole.substr(0, whole.size() / 2), "cut short"},
+        {whole.substr(0, whole.size() - 1), "cut short"},
+        {whole.substr(0, 40), "not an ELF"},
+        {otherClass, "another kind of machine"},
+    };
+    for (const auto& c : cases) {
+        TestFolder dir;
+        dir.Write("damaged.spi", c.bytes);
+        dir.AddPlugin("tpic", "whole.spi");
+        CSusiePluginHost host;
+        EXPECT_EQ(host.LoadFolder(dir.path()), 1) << c.reason;
+        ASSERT_EQ(host.GetCount(), 1);
+        EXPECT_EQ(host.GetAt(0).m_strFileName, "whole.spi");
+        ASSERT_EQ(host.GetDamaged().size(), 1u) << c.reason;
+        EXPECT_EQ(host.GetDamaged()[0].rfind(dir / "damaged.spi: ", 0), 0u) << host.GetDamaged()[0];
+        EXPECT_NE(host.GetDamaged()[0].find(c.reason), std::string::npos) << host.GetDamaged()[0];
+        EXPECT_EQ(DynLibOpen(dir / "damaged.spi"), nullptr);
+    }
+}

@@ -5,9 +5,11 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <elf.h>
 #include <fstream>
 #include <iterator>
+#include <link.h>
 
 namespace {
 
@@ -167,13 +169,24 @@ TEST(LoadFolder, DamagedSharedObjectsAreSkippedWithAReason) {
     std::ifstream in(built, std::ios::binary);
     const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(whole.size(), 8192u);
+    // Inside the last loadable segment: the loader maps it all the same.
+    ElfW(Ehdr) header;
+    std::memcpy(&header, whole.data(), sizeof header);
+    size_t segmentCut = 0;
+    for (int i = 0; i < header.e_phnum; ++i) {
+        ElfW(Phdr) ph;
+        std::memcpy(&ph, whole.data() + header.e_phoff + size_t(i) * sizeof ph, sizeof ph);
+        if (ph.p_type == PT_LOAD && ph.p_filesz > 0)
+            segmentCut = size_t(ph.p_offset + ph.p_filesz / 2);
+    }
+    ASSERT_GT(segmentCut, sizeof header);
     std::string otherClass = whole;
     otherClass[EI_CLASS] = sizeof(void*) == 8 ? ELFCLASS32 : ELFCLASS64;
     const struct {
         std::string bytes;
         const char* reason;
     } cases[] = {
-        {whole.substr(0, whole.size() / 2), "cut short"},
+        {whole.substr(0, segmentCut), "cut short"},
         {whole.substr(0, whole.size() - 1), "cut short"},
         {whole.substr(0, 40), "not an ELF"},
         {otherClass, "another kind of machine"},

@@ -98,8 +98,9 @@ void DeclareOptions(CLI::App& app, ConvertOptions* o, RawOptions* raw) {
                    "of folders inside)")
         ->type_name("");
     app.add_option("-o,--output", o->output,
-                   "one output: the phone image's file; .png writes PNG,\n"
-                   ".jpg and .jpeg write JPEG with the format's quality.\n"
+                   "one output: the phone image's file, named .png for a\n"
+                   "PNG format and .jpg or .jpeg for a JPEG one (the\n"
+                   "format decides; it must not replace the input).\n"
                    "Several outputs: the folder they go into (made when\n"
                    "missing)")
         ->type_name("PATH");
@@ -171,7 +172,8 @@ void DeclareOptions(CLI::App& app, ConvertOptions* o, RawOptions* raw) {
                    "file names of several outputs, from the fields\n"
                    "{stem} (the input's name without extension),\n"
                    "{profile} (list index), {w} and {h} (the profile's\n"
-                   "size) and {ext} (png or jpg by the format); default\n"
+                   "size) and {ext} (png or jpg by the format); a fixed\n"
+                   "extension must agree with the format; default\n"
                    "{stem}_{profile}.{ext}")
         ->type_name("PATTERN")
         ->check(CLI::Validator([](std::string& p) { return CheckNamePattern(p); }, ""));

@@ -1,5 +1,7 @@
 #include "cli/BatchJobs.h"
 
+#include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -17,6 +19,7 @@ constexpr size_t kMaxWaitingWrites = 64;
 
 struct Picture {
     DibPtr dib;
+    uint64_t bytes = 0; // counted against the budget while held
     std::string error;
     int nextOutput = 0; // the next one to hand out
     int endOutput = 0;
@@ -25,8 +28,9 @@ struct Picture {
 
 class BatchJobs {
   public:
-    BatchJobs(const std::vector<int>& outputsOf, int workers, const BatchJobCalls& calls)
-        : pictures_(outputsOf.size()), workers_(workers), calls_(calls) {
+    BatchJobs(const std::vector<int>& outputsOf, int workers, uint64_t budget,
+              const BatchJobCalls& calls)
+        : pictures_(outputsOf.size()), workers_(workers), budget_(budget), calls_(calls) {
         int first = 0;
         for (size_t p = 0; p < outputsOf.size(); ++p) {
             pictures_[p].nextOutput = first;
@@ -37,7 +41,7 @@ class BatchJobs {
         toConvert_ = outputsLeft_ = first;
     }
 
-    void Run() {
+    BatchMemory Run() {
         std::vector<std::thread> threads;
         if (calls_.write)
             for (int i = 0; i < kWriters; ++i)
@@ -47,6 +51,7 @@ class BatchJobs {
         Work();
         for (auto& t : threads)
             t.join();
+        return memory_;
     }
 
   private:
@@ -59,9 +64,18 @@ class BatchJobs {
                 const int output = pic.nextOutput++;
                 if (pic.nextOutput == pic.endOutput) ready_.pop_front();
                 Convert(lock, pic, output);
-            } else if (nextToRead_ < int(pictures_.size()) && held_ < workers_) {
+            } else if (nextToRead_ < int(pictures_.size()) && held_ < workers_ && nextSize_ < 0 &&
+                       !sizing_) {
+                Size(lock);
+            } else if (nextToRead_ < int(pictures_.size()) && held_ < workers_ && nextSize_ >= 0 &&
+                       (held_ == 0 || heldBytes_ + uint64_t(nextSize_) <= budget_)) {
                 const int p = nextToRead_++;
+                Picture& pic = pictures_[size_t(p)];
+                pic.bytes = uint64_t(nextSize_);
+                nextSize_ = -1;
                 ++held_;
+                heldBytes_ += pic.bytes;
+                Count();
                 Read(lock, p);
             } else {
                 wake_.wait(lock);
@@ -95,6 +109,11 @@ class BatchJobs {
         if (!dib && error.empty()) error = "cannot read the picture";
         lock.lock();
         Picture& pic = pictures_[size_t(p)];
+        // The header's word gives way to what the picture really takes.
+        const uint64_t bytes = dib ? DibBlockSize(dib.get()) : 0;
+        heldBytes_ = heldBytes_ - pic.bytes + bytes;
+        pic.bytes = bytes;
+        Count();
         pic.dib = std::move(dib);
         pic.error = std::move(error);
         if (pic.nextOutput < pic.endOutput)
@@ -102,6 +121,23 @@ class BatchJobs {
         else
             Release(lock, pic);
         wake_.notify_all();
+    }
+
+    // Asks the next picture's size, outside the lock: it reads the file.
+    void Size(std::unique_lock<std::mutex>& lock) {
+        sizing_ = true;
+        const int p = nextToRead_;
+        lock.unlock();
+        const uint64_t bytes = calls_.size ? calls_.size(p) : 0;
+        lock.lock();
+        sizing_ = false;
+        nextSize_ = int64_t(std::min<uint64_t>(bytes, INT64_MAX));
+        wake_.notify_all();
+    }
+
+    void Count() {
+        memory_.mostBytes = std::max(memory_.mostBytes, heldBytes_);
+        memory_.mostHeld = std::max(memory_.mostHeld, held_);
     }
 
     void Convert(std::unique_lock<std::mutex>& lock, Picture& pic, int output) {
@@ -132,6 +168,8 @@ class BatchJobs {
     void Release(std::unique_lock<std::mutex>& lock, Picture& pic) {
         DibPtr last = std::move(pic.dib);
         --held_;
+        heldBytes_ -= pic.bytes;
+        pic.bytes = 0;
         lock.unlock();
         last.reset();
         lock.lock();
@@ -139,6 +177,7 @@ class BatchJobs {
 
     std::vector<Picture> pictures_;
     const int workers_;
+    const uint64_t budget_;
     const BatchJobCalls& calls_;
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -146,12 +185,17 @@ class BatchJobs {
     std::deque<int> writes_;
     int nextToRead_ = 0;
     int held_ = 0;
+    uint64_t heldBytes_ = 0;
+    int64_t nextSize_ = -1; // the size of picture nextToRead_; -1 not asked yet
+    bool sizing_ = false;   // a worker is asking it
+    BatchMemory memory_;
     int toConvert_ = 0;
     int outputsLeft_ = 0;
 };
 
 } // namespace
 
-void RunBatchJobs(const std::vector<int>& outputsOf, int workers, const BatchJobCalls& calls) {
-    BatchJobs(outputsOf, workers < 1 ? 1 : workers, calls).Run();
+BatchMemory RunBatchJobs(const std::vector<int>& outputsOf, int workers, uint64_t budget,
+                         const BatchJobCalls& calls) {
+    return BatchJobs(outputsOf, workers < 1 ? 1 : workers, budget, calls).Run();
 }

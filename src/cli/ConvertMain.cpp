@@ -2,10 +2,13 @@
 #include "cli/ConvertOptions.h"
 #include "cli/ConverterPlugins.h"
 #include "cli/RunConvert.h"
+#include "image/AtomicFile.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // An interrupted run must not leave half-written pictures behind.
+    RemovePendingAtomicFilesOnSignal();
     std::vector<std::string> args(argv, argv + argc);
     ConvertOptions options;
     std::string error;

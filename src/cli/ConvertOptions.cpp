@@ -24,7 +24,32 @@ struct RawOptions {
     std::string select;
     std::string smtp;
     std::string fit; // "auto", or the byte limit
+    std::string memory;
 };
+
+constexpr uint64_t kMiB = uint64_t(1) << 20;
+
+// "512M", "2G" or a number of MiB; from 1 MiB to 1 TiB.
+bool ParseMemory(const std::string& text, uint64_t* bytes) {
+    uint64_t value = 0;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    auto [p, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || p == first) return false;
+    uint64_t unit = kMiB;
+    if (p != last) {
+        if (p + 1 != last) return false;
+        if (*p == 'M' || *p == 'm')
+            unit = kMiB;
+        else if (*p == 'G' || *p == 'g')
+            unit = kMiB << 10;
+        else
+            return false;
+    }
+    if (value < 1 || value > (kMiB << 20) / unit) return false;
+    *bytes = value * unit;
+    return true;
+}
 
 // "A<sep>B<sep>..." into exactly `count` integers.
 bool ParseList(const std::string& text, char sep, int count, int* out) {
@@ -74,8 +99,9 @@ void DeclareOptions(CLI::App& app, ConvertOptions* o, RawOptions* raw) {
                    "of folders inside)")
         ->type_name("");
     app.add_option("-o,--output", o->output,
-                   "one output: the phone image's file; .png writes PNG,\n"
-                   ".jpg and .jpeg write JPEG with the format's quality.\n"
+                   "one output: the phone image's file, named .png for a\n"
+                   "PNG format and .jpg or .jpeg for a JPEG one (the\n"
+                   "format decides; it must not replace the input).\n"
                    "Several outputs: the folder they go into (made when\n"
                    "missing)")
         ->type_name("PATH");
@@ -159,15 +185,28 @@ void DeclareOptions(CLI::App& app, ConvertOptions* o, RawOptions* raw) {
                    "file names of several outputs, from the fields\n"
                    "{stem} (the input's name without extension),\n"
                    "{profile} (list index), {w} and {h} (the profile's\n"
-                   "size) and {ext} (png or jpg by the format); default\n"
+                   "size) and {ext} (png or jpg by the format); a fixed\n"
+                   "extension must agree with the format; default\n"
                    "{stem}_{profile}.{ext}")
         ->type_name("PATTERN")
         ->check(CLI::Validator([](std::string& p) { return CheckNamePattern(p); }, ""));
     app.add_option("-j,--jobs", o->jobs,
                    "conversions at a time, and pictures held decoded at\n"
-                   "most (default: the number of cores)")
+                   "most (default: the number of cores; see --memory)")
         ->type_name("N")
         ->check(Quiet(CLI::Range(1, kMaxJobs)));
+    app.add_option("--memory", raw->memory,
+                   "with several outputs, the decoded pictures held at\n"
+                   "once stay within SIZE (512M, 2G; a plain number is\n"
+                   "MiB); a picture larger than it is read on its own.\n"
+                   "Default: half the memory, at most 1.5G")
+        ->type_name("SIZE")
+        ->check(Check(
+            [](const std::string& t) {
+                uint64_t bytes = 0;
+                return ParseMemory(t, &bytes);
+            },
+            "--memory must be a size such as 512M or 2G, from 1M to 1024G"));
     app.add_flag("--json", o->json,
                  "one JSON record per output on standard output\n"
                  "instead of the text lines");
@@ -249,6 +288,31 @@ void DeclareOptions(CLI::App& app, ConvertOptions* o, RawOptions* raw) {
     app.add_flag("--version", o->version, "print the version");
 }
 
+// The format decides the encoding, so a name must not promise the other one.
+bool ExtensionFitsFormat(const std::string& ext, int formatIndex) {
+    const bool png = IsPngFormat(kOutputFormats[formatIndex].itemData);
+    return png ? EqualsNoCase(ext, ".png")
+               : EqualsNoCase(ext, ".jpg") || EqualsNoCase(ext, ".jpeg");
+}
+
+bool PatternFitsFormat(const std::string& pattern, int formatIndex) {
+    const std::string ext =
+        GetExtensionPart(ExpandNamePattern(pattern, NameFields{"x", 1, 1, 1, "ext"}));
+    return EqualsNoCase(ext, ".ext") || ExtensionFitsFormat(ext, formatIndex);
+}
+
+std::string FormatMismatch(const std::string& what, int formatIndex) {
+    const bool png = IsPngFormat(kOutputFormats[formatIndex].itemData);
+    return what + " does not end in " + (png ? ".png" : ".jpg or .jpeg") + " as format " +
+           std::to_string(formatIndex) + " (" + kOutputFormats[formatIndex].text + ") writes " +
+           (png ? "PNG" : "JPEG");
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
 bool IsFolder(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_directory(path, ec);
@@ -291,6 +355,7 @@ bool FinishOptions(const CLI::App& app, const RawOptions& raw, ConvertOptions* o
         o->fit = true;
         if (raw.fit != "auto") ParseFitBytes(raw.fit, &o->fitBytes);
     }
+    if (!raw.memory.empty()) ParseMemory(raw.memory, &o->pictureMemory);
     if (!raw.smtp.empty()) SplitServerAndPort(raw.smtp, o->smtpHost, o->smtpPort, 0);
     for (const char* name : {"--mail-to", "--mail-from", "--smtp", "--smtp-security", "--smtp-user",
                              "--smtp-password-file", "--body"})
@@ -305,6 +370,10 @@ bool FinishOptions(const CLI::App& app, const RawOptions& raw, ConvertOptions* o
                IsFolder(o->inputs[0]) || IsFolder(o->output) ||
                (!o->output.empty() && o->output.back() == '/');
     if (o->batch) {
+        if (!PatternFitsFormat(o->namePattern, o->formatIndex)) {
+            *error = FormatMismatch("--name " + o->namePattern, o->formatIndex);
+            return false;
+        }
         if (o->output.empty()) {
             *error = "several outputs need -o FOLDER to write into";
             return false;
@@ -337,6 +406,14 @@ bool FinishOptions(const CLI::App& app, const RawOptions& raw, ConvertOptions* o
             *error = "the output's extension must be .png, .jpg or .jpeg: " + o->output;
             return false;
         }
+        if (!ExtensionFitsFormat(ext, o->formatIndex)) {
+            *error = FormatMismatch("the output " + o->output, o->formatIndex);
+            return false;
+        }
+        if (IsSameFile(o->inputs[0], o->output)) {
+            *error = "the output " + o->output + " would replace the input picture";
+            return false;
+        }
     }
     return true;
 }
@@ -348,9 +425,11 @@ void SetUpApp(CLI::App& app) {
                     "parallel.");
     app.get_formatter()->column_width(24);
     app.footer("Exit status: 0 every output written, 2 usage error, 3 the input\n"
-               "cannot be read, 4 the output cannot be written, 5 the mail was not\n"
-               "accepted; with several outputs, 6 when some of them failed (each\n"
-               "is named on standard error and in the --json records).");
+               "cannot be read, 4 the output cannot be made or written (no phone\n"
+               "image comes out of the selection, the file cannot be written, or\n"
+               "standard output takes no more), 5 the mail was not accepted; with\n"
+               "several outputs, 6 when some of them failed (each is named on\n"
+               "standard error and in the --json records).");
 }
 
 } // namespace

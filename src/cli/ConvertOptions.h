@@ -6,6 +6,7 @@
 #include "phone/ReduceStage.h"
 #include "platform/WinTypes.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,8 @@ struct ConvertOptions {
     // output, or --name ask for more than one file. -o is then a folder.
     bool batch = false;
     std::string namePattern = "{stem}_{profile}.{ext}";
-    int jobs = 0; // 0: one per core
+    int jobs = 0;               // 0: one per core
+    uint64_t pictureMemory = 0; // bytes of decoded pictures a batch holds at once; 0: the default
     bool json = false;
     std::vector<std::string> pluginFolders; // --plugin-dir, in the order given
     // Mailing the phone image: mail is set by any of the mail options.
@@ -56,7 +58,7 @@ struct ConvertOptions {
 constexpr int kExitOk = 0;
 constexpr int kExitUsage = 2;
 constexpr int kExitBadInput = 3;
-constexpr int kExitBadOutput = 4;
+constexpr int kExitBadOutput = 4; // also: no phone image can be made, standard output failed
 constexpr int kExitMailNotSent = 5;
 constexpr int kExitSomeFailed = 6;
 

@@ -1,9 +1,12 @@
 #include "cli/ConverterPlugins.h"
 
+#include "cli/TerminalText.h"
+
 #include "image/ReadPicture.h"
 #include "platform/InstallPaths.h"
 #include "plugins/SusiePluginHost.h"
 
+#include <cstdio>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -31,6 +34,9 @@ void EnsureConverterPluginsLoaded() {
             thePluginHost.LoadFolder(folder);
         for (const std::string& folder : theExtraFolders)
             thePluginHost.LoadFolder(folder);
+        for (const std::string& damaged : thePluginHost.GetDamaged())
+            std::fprintf(stderr, "qmaru-convert: plug-in skipped, %s\n",
+                         TerminalSafe(damaged).c_str());
     });
 }
 

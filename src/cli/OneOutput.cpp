@@ -67,6 +67,8 @@ PhoneImageResult MakeOutputImage(HDIB source, const SourceScale& scale, const Co
 
 void SetFitChoice(const PhoneImageResult& r, OutputRecord* record) {
     if (!r.fitted || !r.image) return;
+    record->fits = r.fits ? 1 : 0;
+    record->fitLimit = r.limit;
     if (r.png)
         record->fitColours = DibColorCount(r.image.get());
     else

@@ -1,5 +1,8 @@
 #include "cli/OutputRecord.h"
 
+#include "cli/TerminalText.h"
+#include "mail/MimeCoder.h"
+
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -10,6 +13,13 @@ nlohmann::json TextOrNull(const std::string& s) {
 
 nlohmann::json CountOrNull(int n) {
     return n ? nlohmann::json(n) : nlohmann::json();
+}
+
+// A name's exact bytes when its readable text had to replace some of them.
+void AddExactBytes(nlohmann::ordered_json& j, const char* key, const std::string& name) {
+    if (IsUtf8(name)) return;
+    CBase64Coder base64;
+    j[key] = base64.Encode(reinterpret_cast<const unsigned char*>(name.data()), name.size());
 }
 
 } // namespace
@@ -27,8 +37,12 @@ std::string JsonRecord(const OutputRecord& r) {
     j["ezweb"] = TextOrNull(r.ezweb);
     j["colours"] = CountOrNull(r.fitColours);
     j["quality"] = CountOrNull(r.fitQuality);
+    j["fits"] = r.fits < 0 ? nlohmann::json() : nlohmann::json(r.fits == 1);
+    j["fit_limit"] = r.fits < 0 ? nlohmann::json() : nlohmann::json(r.fitLimit);
     j["output"] = r.output;
     j["error"] = TextOrNull(r.error);
+    AddExactBytes(j, "input_bytes", r.input);
+    AddExactBytes(j, "output_bytes", r.output);
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -36,6 +50,6 @@ std::string TextRecord(const OutputRecord& r) {
     std::string line = std::to_string(r.width) + "x" + std::to_string(r.height) + ", " + r.format;
     line += r.fitNote;
     line += ", " + std::to_string(r.bytes) + " bytes";
-    if (!r.output.empty()) line += ": " + r.output;
+    if (!r.output.empty()) line += ": " + TerminalSafe(r.output);
     return line;
 }

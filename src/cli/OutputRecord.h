@@ -16,13 +16,17 @@ struct OutputRecord {
     int fitColours = 0;  // the count fitting chose; 0 when not fitting
     int fitQuality = 0;  // the JPEG quality fitting chose; 0 when not fitting
     std::string fitNote; // ", 23 colours fit 6000 bytes"; "" when not fitting
+    int fits = -1;       // with fitting: 1 when the choice is within fitLimit, else 0; -1 without
+    long fitLimit = 0;   // the byte limit fitting aimed at
     std::string output;
     std::string error; // "" when the output was written
 };
 
 // One line of JSON, without the line end. Names that are not valid UTF-8
-// come out with U+FFFD in place of the bad bytes rather than failing.
+// come out with U+FFFD in place of the bad bytes, and their exact bytes
+// follow in base64 as "input_bytes" or "output_bytes".
 std::string JsonRecord(const OutputRecord& r);
 
-// "120x160, PNG 最適化 12色, 4072 bytes: out/a_22.png"
+// "120x160, PNG 最適化 12色, 4072 bytes: out/a_22.png", the name escaped for
+// the terminal.
 std::string TextRecord(const OutputRecord& r);

@@ -1,5 +1,7 @@
 #include "cli/ProgressBar.h"
 
+#include "cli/TerminalText.h"
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -79,7 +81,7 @@ std::string ProgressBar::Line(int done, int total, const std::string& current, d
 
 void ProgressBar::Step(const std::string& current) {
     ++done_;
-    current_ = current;
+    current_ = TerminalSafe(current);
     const auto now = Clock::now();
     if (enabled_ && (now - lastDraw_ >= kRedrawInterval || done_ == total_)) {
         lastDraw_ = now;
@@ -89,7 +91,7 @@ void ProgressBar::Step(const std::string& current) {
 
 void ProgressBar::Message(const std::string& text) {
     Clear();
-    std::fprintf(stream_, "%s\n", text.c_str());
+    std::fprintf(stream_, "%s\n", TerminalSafe(text).c_str());
     std::fflush(stream_);
 }
 

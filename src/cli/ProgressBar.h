@@ -15,6 +15,7 @@ class ProgressBar {
     // One more output finished, `current` the file it came from.
     void Step(const std::string& current);
     // A message line that must not be drawn over: clears the bar first.
+    // Control characters in it (from file names) are shown escaped.
     void Message(const std::string& text);
     // Takes the bar off the line before something else is printed on the
     // same terminal; the next step draws it again.

@@ -2,10 +2,12 @@
 
 #include "cli/BatchJobs.h"
 #include "cli/BatchPlan.h"
+#include "cli/DecodedSize.h"
 #include "cli/OneOutput.h"
 #include "cli/OutputRecord.h"
 #include "cli/ProgressBar.h"
 #include "cli/SourcePicture.h"
+#include "cli/TerminalText.h"
 #include "phone/PhoneImageFile.h"
 #include "platform/Paths.h"
 
@@ -38,12 +40,14 @@ int RunBatch(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
     BatchPlan plan;
     const std::string planError = PlanBatch(o, PictureExtensions(), &plan);
     if (!planError.empty()) {
-        std::fprintf(err, "qmaru-convert: %s\n", planError.c_str());
+        std::fprintf(err, "qmaru-convert: %s\n", TerminalSafe(planError).c_str());
         return kExitUsage;
     }
     std::error_code ec;
     std::filesystem::create_directories(o.output, ec);
-    if (ec) std::fprintf(err, "qmaru-convert: cannot make the folder %s\n", o.output.c_str());
+    if (ec)
+        std::fprintf(err, "qmaru-convert: cannot make the folder %s\n",
+                     TerminalSafe(o.output).c_str());
 
     std::vector<int> outputsOf(plan.pictures.size(), 0);
     std::vector<OutputRecord> records(plan.outputs.size());
@@ -70,6 +74,11 @@ int RunBatch(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
         tallest = std::max(tallest, s.targetHeight);
     }
     std::vector<SourceScale> scales(plan.pictures.size());
+    // A rotation or a brightness change holds a second copy while it works.
+    const uint64_t readCopies = o.rotations.empty() && !o.brightness && !o.contrast ? 1 : 2;
+    calls.size = [&](int picture) {
+        return readCopies * DecodedPictureBytes(plan.pictures[size_t(picture)]);
+    };
     calls.read = [&](int picture, std::string* error) {
         return ReadSourcePicture(plan.pictures[size_t(picture)], o, widest, tallest,
                                  &scales[size_t(picture)], error);
@@ -88,11 +97,11 @@ int RunBatch(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
         const PlannedOutput& p = plan.outputs[size_t(index)];
         OutputRecord& r = records[size_t(index)];
         const PhoneImageResult phone = std::move(phones[size_t(index)]);
-        if (!WritePhoneImage(p.path, phone.image.get(), phone.jpegQuality))
-            return "cannot write " + p.path;
+        // The format decides the encoding; the plan's names agree with it.
+        r.bytes = MeasurePhoneImage(p.path, phone.image.get(), phone.png, phone.jpegQuality);
+        if (r.bytes <= 0) return "cannot write " + p.path;
         r.width = DibWidth(phone.image.get());
         r.height = DibHeight(phone.image.get());
-        r.bytes = FileSize(p.path);
         const SizeVerdict verdict = JudgeSize(r.bytes, phone.png);
         r.jsky = verdict.jsky;
         r.ezweb = verdict.ezweb;
@@ -120,7 +129,8 @@ int RunBatch(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
         }
         bar.Step(std::filesystem::path(r.input).filename().string());
     };
-    RunBatchJobs(outputsOf, o.jobs ? o.jobs : DefaultJobs(), calls);
+    RunBatchJobs(outputsOf, o.jobs ? o.jobs : DefaultJobs(),
+                 o.pictureMemory ? o.pictureMemory : DefaultPictureMemory(), calls);
     bar.Finish();
     const int total = int(plan.outputs.size());
     std::fprintf(

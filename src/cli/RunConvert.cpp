@@ -4,6 +4,7 @@
 #include "cli/OutputRecord.h"
 #include "cli/RunBatch.h"
 #include "cli/SourcePicture.h"
+#include "cli/TerminalText.h"
 #include "image/RecordedLook.h"
 #include "mail/MailAttachmentFile.h"
 #include "mail/PhoneMail.h"
@@ -84,9 +85,92 @@ MailSendResult MailPhoneImage(const ConvertOptions& o, HDIB phone, int jpegQuali
     return result;
 }
 
-} // namespace
+// One picture, one profile: the file, the size check, the mail, the record.
+int RunSingle(const ConvertOptions& o, SmtpSecurity security, const SmtpLogin& login,
+              std::FILE* out, std::FILE* err) {
+    const std::string& input = o.inputs.front();
+    const OutputSettings settings = SettingsFor(o, o.profiles.front());
+    const bool png = IsPngFormat(settings.formatFlags);
+    OutputRecord record;
+    record.input = input;
+    record.profile = o.profiles.front();
+    record.format = kOutputFormats[settings.formatIndex].text;
+    record.output = o.output;
+    // Every failure is named on standard error and, with --json, recorded.
+    const auto fail = [&](const std::string& error, int status) {
+        record.error = error;
+        std::fprintf(err, "qmaru-convert: %s\n", TerminalSafe(error).c_str());
+        if (o.json) std::fprintf(out, "%s\n", JsonRecord(record).c_str());
+        return status;
+    };
 
-int RunConvert(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
+    std::string error;
+    SourceScale scale;
+    DibPtr source =
+        ReadSourcePicture(input, o, settings.targetWidth, settings.targetHeight, &scale, &error);
+    if (!source) return fail(error, kExitBadInput);
+    OutputFailure failure;
+    const PhoneImageResult result =
+        MakeOutputImage(source.get(), scale, o, settings, &failure, &error);
+    source.reset();
+    HDIB phone = result.image.get();
+    if (!phone)
+        return fail(error,
+                    failure == OutputFailure::SelectionOutside ? kExitUsage : kExitBadOutput);
+    record.width = DibWidth(phone);
+    record.height = DibHeight(phone);
+    SetFitChoice(result, &record);
+    if (result.fitted && !result.fits)
+        std::fprintf(err, "qmaru-convert: nothing fits %ld bytes; the smallest try is kept\n",
+                     result.limit);
+
+    if (!o.output.empty()) {
+        // The format, not the name, decides the encoding; the options made
+        // sure the name agrees with it.
+        record.bytes = MeasurePhoneImage(o.output, phone, png, result.jpegQuality);
+        if (record.bytes <= 0) return fail("cannot write " + o.output, kExitBadOutput);
+        if (!o.json) std::fprintf(out, "%s\n", TextRecord(record).c_str());
+    }
+    if (o.check) {
+        const std::string temp = CreateTempFile();
+        const long bytes =
+            temp.empty() ? 0 : MeasurePhoneImage(temp, phone, png, result.jpegQuality);
+        if (!temp.empty()) std::remove(temp.c_str());
+        if (!o.json) std::fprintf(out, "%s\n", SizeCheckMessage(bytes, png).c_str());
+        if (bytes <= 0) {
+            if (o.json) {
+                record.error = "cannot write the size check's temporary file";
+                std::fprintf(out, "%s\n", JsonRecord(record).c_str());
+            }
+            return kExitBadOutput;
+        }
+        if (o.output.empty()) {
+            record.bytes = bytes;
+            if (!o.json) std::fprintf(out, "%s\n", TextRecord(record).c_str());
+        }
+    }
+    // The mail goes before the JSON record, whose error it may be. Its
+    // success is a result (stdout, without --json); a failure is a message.
+    MailSendResult mail;
+    if (o.mail) {
+        mail = MailPhoneImage(o, phone, result.jpegQuality, png, security, login);
+        if (!mail.accepted) {
+            record.error = mail.text;
+            std::fprintf(err, "qmaru-convert: %s\n", TerminalSafe(mail.text).c_str());
+        } else if (!o.json) {
+            std::fprintf(out, "%s\n", mail.text.c_str());
+        }
+    }
+    if (o.json) {
+        const SizeVerdict verdict = JudgeSize(record.bytes, png);
+        record.jsky = verdict.jsky;
+        record.ezweb = verdict.ezweb;
+        std::fprintf(out, "%s\n", JsonRecord(record).c_str());
+    }
+    return o.mail && !mail.accepted ? kExitMailNotSent : kExitOk;
+}
+
+int RunConvertOnce(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
     if (o.help) {
         std::fputs(ConvertUsage().c_str(), out);
         return kExitOk;
@@ -106,82 +190,23 @@ int RunConvert(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
     SmtpLogin login;
     std::string mailError;
     if (o.mail && !MailAccessFor(o, security, login, mailError)) {
-        std::fprintf(err, "qmaru-convert: %s\n", mailError.c_str());
+        std::fprintf(err, "qmaru-convert: %s\n", TerminalSafe(mailError).c_str());
         return kExitUsage;
     }
     SetRecordedLookUse(RecordedLookUse{o.applyOrientation, o.applyColorProfile});
     if (o.batch) return RunBatch(o, out, err);
+    return RunSingle(o, security, login, out, err);
+}
 
-    const std::string& input = o.inputs.front();
-    const OutputSettings settings = SettingsFor(o, o.profiles.front());
-    std::string error;
-    SourceScale scale;
-    DibPtr source =
-        ReadSourcePicture(input, o, settings.targetWidth, settings.targetHeight, &scale, &error);
-    if (!source) {
-        std::fprintf(err, "qmaru-convert: %s\n", error.c_str());
-        return kExitBadInput;
-    }
-    OutputFailure failure;
-    const PhoneImageResult result =
-        MakeOutputImage(source.get(), scale, o, settings, &failure, &error);
-    HDIB phone = result.image.get();
-    if (!phone) {
-        std::fprintf(err, "qmaru-convert: %s\n", error.c_str());
-        return failure == OutputFailure::SelectionOutside ? kExitUsage : kExitBadOutput;
-    }
-    const bool png = IsPngFormat(settings.formatFlags);
-    OutputRecord record;
-    record.input = input;
-    record.profile = o.profiles.front();
-    record.width = DibWidth(phone);
-    record.height = DibHeight(phone);
-    SetFitChoice(result, &record);
-    if (result.fitted && !result.fits)
-        std::fprintf(err, "qmaru-convert: nothing fits %ld bytes; the smallest try is kept\n",
-                     result.limit);
-    record.format = kOutputFormats[settings.formatIndex].text;
-    record.output = o.output;
+} // namespace
 
-    if (!o.output.empty()) {
-        if (!WritePhoneImage(o.output, phone, result.jpegQuality)) {
-            record.error = "cannot write " + o.output;
-            std::fprintf(err, "qmaru-convert: %s\n", record.error.c_str());
-            if (o.json) std::fprintf(out, "%s\n", JsonRecord(record).c_str());
-            return kExitBadOutput;
-        }
-        record.bytes = FileSize(o.output);
-        if (!o.json) std::fprintf(out, "%s\n", TextRecord(record).c_str());
+int RunConvert(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
+    const int status = RunConvertOnce(o, out, err);
+    // Records that never reached standard output (a full disk, a closed
+    // stream) must not pass for success.
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        std::fprintf(err, "qmaru-convert: cannot write to standard output\n");
+        return status == kExitOk ? kExitBadOutput : status;
     }
-    if (o.check) {
-        const std::string temp = CreateTempFile();
-        const long bytes =
-            temp.empty() ? 0 : MeasurePhoneImage(temp, phone, png, result.jpegQuality);
-        if (!temp.empty()) std::remove(temp.c_str());
-        if (!o.json) std::fprintf(out, "%s\n", SizeCheckMessage(bytes, png).c_str());
-        if (bytes <= 0) return kExitBadOutput;
-        if (o.output.empty()) {
-            record.bytes = bytes;
-            if (!o.json) std::fprintf(out, "%s\n", TextRecord(record).c_str());
-        }
-    }
-    // The mail goes before the JSON record, whose error it may be. Its
-    // success is a result (stdout, without --json); a failure is a message.
-    MailSendResult mail;
-    if (o.mail) {
-        mail = MailPhoneImage(o, phone, result.jpegQuality, png, security, login);
-        if (!mail.accepted) {
-            record.error = mail.text;
-            std::fprintf(err, "qmaru-convert: %s\n", mail.text.c_str());
-        } else if (!o.json) {
-            std::fprintf(out, "%s\n", mail.text.c_str());
-        }
-    }
-    if (o.json) {
-        const SizeVerdict verdict = JudgeSize(record.bytes, png);
-        record.jsky = verdict.jsky;
-        record.ezweb = verdict.ezweb;
-        std::fprintf(out, "%s\n", JsonRecord(record).c_str());
-    }
-    return o.mail && !mail.accepted ? kExitMailNotSent : kExitOk;
+    return status;
 }

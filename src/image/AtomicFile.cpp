@@ -2,12 +2,57 @@
 
 #include "platform/Paths.h"
 
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// Names of files this process made for atomic writes and has not yet renamed
+// or removed, readable from a signal handler: a slot's name is only looked
+// at while its state says it is complete.
+enum SlotState : int { kFree, kFilling, kPending };
+struct PendingSlot {
+    std::atomic<int> state{kFree};
+    char path[PATH_MAX];
+};
+constexpr int kPendingSlots = 128;
+PendingSlot g_pending[kPendingSlots];
+
+// The slot holding `path`, or -1 when every slot is taken (the name is then
+// only left behind if a signal comes before it is renamed).
+int RegisterPending(const std::string& path) {
+    if (path.size() >= PATH_MAX) return -1;
+    for (int i = 0; i < kPendingSlots; ++i) {
+        int expected = kFree;
+        if (!g_pending[i].state.compare_exchange_strong(expected, kFilling)) continue;
+        std::memcpy(g_pending[i].path, path.c_str(), path.size() + 1);
+        g_pending[i].state.store(kPending);
+        return i;
+    }
+    return -1;
+}
+
+void UnregisterPending(int slot) {
+    if (slot >= 0) g_pending[slot].state.store(kFree);
+}
+
+extern "C" void RemovePendingAndDie(int signal) {
+    const int saved = errno;
+    for (PendingSlot& slot : g_pending)
+        if (slot.state.load() == kPending) ::unlink(slot.path);
+    errno = saved;
+    // Ends the process as the signal would have, so its parent sees why.
+    std::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
 
 // Permissions the new file should carry: those of the file it replaces, or
 // what a plain fopen would have given under the current umask.
@@ -19,28 +64,71 @@ mode_t TargetMode(const std::string& target) {
     return 0666 & ~mask;
 }
 
+// A short hidden name in `folder`, so that the final rename never crosses a
+// file system and the target's own name may use the whole name length.
+std::string StandInName(const std::string& folder) {
+    static thread_local std::mt19937 rng{std::random_device{}()};
+    char name[24];
+    std::snprintf(name, sizeof name, ".~kt%08X", unsigned(rng()));
+    return folder + name;
+}
+
+// Makes `make(name)` succeed for a new registered stand-in name of `folder`;
+// false, with nothing registered, when it fails for another reason than a
+// name already taken.
+template <typename Make>
+bool WithStandIn(const std::string& folder, std::string* name, int* slot, Make make) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = StandInName(folder);
+        *slot = RegisterPending(*name);
+        if (make(*name)) return true;
+        const int error = errno;
+        UnregisterPending(*slot);
+        *slot = -1;
+        if (error != EEXIST) break;
+    }
+    name->clear();
+    return false;
+}
+
+std::string ProcFdPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
 } // namespace
 
 bool BeginAtomicFile(const char* targetPath, AtomicFile* out) {
     if (!targetPath || !*targetPath || !out) return false;
     std::string target = targetPath;
     std::string folder = GetFolderPart(target);
-    std::string name = target.substr(folder.size());
-    if (name.empty()) return false;
-    // A hidden name in the same folder, so the final rename never crosses a
-    // file system and a crash leaves nothing that looks like the user's file.
-    std::string temp = folder + ".~kt" + name + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    ::fchmod(fd, TargetMode(target));
+    if (target.size() == folder.size()) return false;
+    const mode_t mode = TargetMode(target);
+    // An unnamed file leaves nothing behind, whatever ends the process.
+    int fd = -1;
+    if (::access("/proc/self/fd", X_OK) == 0)
+        fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    std::string temp;
+    int slot = -1;
+    if (fd < 0) {
+        if (!WithStandIn(folder, &temp, &slot, [&](const std::string& name) {
+                fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                return fd >= 0;
+            }))
+            return false;
+    }
+    ::fchmod(fd, mode);
     std::FILE* f = ::fdopen(fd, "wb");
     if (!f) {
         ::close(fd);
-        ::unlink(temp.c_str());
+        if (!temp.empty()) {
+            ::unlink(temp.c_str());
+            UnregisterPending(slot);
+        }
         return false;
     }
     out->file = f;
     out->tempPath = temp;
+    out->pendingSlot = slot;
     out->targetPath = target;
     return true;
 }
@@ -48,17 +136,39 @@ bool BeginAtomicFile(const char* targetPath, AtomicFile* out) {
 bool CommitAtomicFile(AtomicFile* af) {
     if (!af->file) return false;
     bool ok = std::fflush(af->file) == 0 && ::fsync(::fileno(af->file)) == 0;
+    if (ok && af->tempPath.empty()) {
+        // Linked straight in when the target does not exist yet; else linked
+        // under a stand-in name that then replaces the target in one step.
+        const std::string self = ProcFdPath(::fileno(af->file));
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, af->targetPath.c_str(), AT_SYMLINK_FOLLOW) !=
+            0) {
+            ok = errno == EEXIST &&
+                 WithStandIn(GetFolderPart(af->targetPath), &af->tempPath, &af->pendingSlot,
+                             [&](const std::string& name) {
+                                 return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(),
+                                                 AT_SYMLINK_FOLLOW) == 0;
+                             });
+        }
+    }
     ok = std::fclose(af->file) == 0 && ok;
     af->file = nullptr;
-    if (ok) ok = ::rename(af->tempPath.c_str(), af->targetPath.c_str()) == 0;
-    if (!ok) ::unlink(af->tempPath.c_str());
+    if (!af->tempPath.empty()) {
+        if (ok) ok = ::rename(af->tempPath.c_str(), af->targetPath.c_str()) == 0;
+        if (!ok) ::unlink(af->tempPath.c_str());
+        UnregisterPending(af->pendingSlot);
+        af->pendingSlot = -1;
+    }
     return ok;
 }
 
 void AbandonAtomicFile(AtomicFile* af) {
     if (af->file) std::fclose(af->file);
     af->file = nullptr;
-    if (!af->tempPath.empty()) ::unlink(af->tempPath.c_str());
+    if (!af->tempPath.empty()) {
+        ::unlink(af->tempPath.c_str());
+        UnregisterPending(af->pendingSlot);
+        af->pendingSlot = -1;
+    }
 }
 
 bool WriteAtomicFile(const char* targetPath, const void* data, size_t size) {
@@ -69,4 +179,17 @@ bool WriteAtomicFile(const char* targetPath, const void* data, size_t size) {
         return false;
     }
     return CommitAtomicFile(&af);
+}
+
+void RemovePendingAtomicFilesOnSignal() {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction now {};
+        if (::sigaction(signal, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) continue;
+        struct sigaction act {};
+        act.sa_handler = RemovePendingAndDie;
+        sigemptyset(&act.sa_mask);
+        for (int other : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&act.sa_mask, other);
+        ::sigaction(signal, &act, nullptr);
+    }
 }

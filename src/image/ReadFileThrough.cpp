@@ -1,7 +1,8 @@
 #include "image/ReadPictureStream.h"
+#include "platform/RegularFile.h"
 
 HDIB ReadFileThrough(const char* path, HDIB (*readStream)(std::FILE*, uint64_t)) {
-    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    std::FILE* f = OpenRegularFile(path);
     if (!f) return nullptr;
     HDIB dib = readStream(f, kMaxDibImageBytes);
     std::fclose(f);

@@ -8,6 +8,7 @@
 #include "image/ReadPicture.h"
 #include "image/ReadPictureStream.h"
 #include "image/RecordedLook.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <climits>
@@ -191,7 +192,7 @@ HDIB ReadJpegFile(const char* path) {
 }
 
 bool ReadJpegSize(const char* path, int* width, int* height) {
-    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    std::FILE* f = OpenRegularFile(path);
     if (!f) return false;
     const bool ok = DecodeSize(f, width, height);
     std::fclose(f);
@@ -200,7 +201,7 @@ bool ReadJpegSize(const char* path, int* width, int* height) {
 
 HDIB ReadJpegFileScaled(const char* path, int scaleDenom) {
     if (scaleDenom != 1 && scaleDenom != 2 && scaleDenom != 4 && scaleDenom != 8) return nullptr;
-    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    std::FILE* f = OpenRegularFile(path);
     if (!f) return nullptr;
     HDIB dib = Decode(f, kMaxDibImageBytes, scaleDenom);
     std::fclose(f);

@@ -136,6 +136,11 @@ std::string Headline(const SmtpFailure& f) {
 } // namespace
 
 std::string MailFailureText(const SmtpFailure& failure) {
+    // A server that answers every step just in time is given up as a whole,
+    // whatever step it was at.
+    if (failure.overallSeconds > 0)
+        return Where(failure) + "が " + std::to_string(failure.overallSeconds) +
+               " 秒以内に送信を終えなかったため、送信をやめました。";
     std::string text = Headline(failure);
     int code = failure.code;
     if (failure.kind == SmtpFailureKind::kRecipientsRefused) {

@@ -151,6 +151,7 @@ MailSendResult SendPhoneMail(const PhoneMailRequest& request, const SmtpWaitOpti
     smtp.SetSecurity(request.security);
     smtp.SetLogin(request.login);
     smtp.SetTimeout(wait.timeoutMs);
+    smtp.SetOverallTimeout(wait.overallTimeoutMs);
     smtp.SetPump(wait.pump);
     if (!smtp.Connect()) {
         result.text = MailFailureText(smtp.GetLastFailure());

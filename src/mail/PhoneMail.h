@@ -80,8 +80,9 @@ struct MailSendResult {
 };
 
 struct SmtpWaitOptions {
-    int timeoutMs = 60000;
+    int timeoutMs = 60000;           // each step
     CSmtpChannel::PumpCallback pump; // called while waiting, may be empty
+    int overallTimeoutMs = 300000;   // the whole send, connecting included
 };
 
 // Checks, builds, connects, sends, and says goodbye; never throws.

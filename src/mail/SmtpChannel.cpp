@@ -46,11 +46,23 @@ void CSmtpChannel::PumpIfDue() {
     if (m_pump) m_pump();
 }
 
+long long CSmtpChannel::Clip(long long deadlineMs) const {
+    return m_overallDeadlineMs && m_overallDeadlineMs < deadlineMs ? m_overallDeadlineMs
+                                                                   : deadlineMs;
+}
+
+bool CSmtpChannel::Passed(long long deadlineMs) {
+    const long long now = NowMs();
+    if (now < Clip(deadlineMs)) return false;
+    if (m_overallDeadlineMs && now >= m_overallDeadlineMs) m_bOverallDeadlineHit = true;
+    return true;
+}
+
 int CSmtpChannel::Wait(short events, long long deadlineMs) {
     for (;;) {
         PumpIfDue();
-        const long long left = deadlineMs - NowMs();
-        if (left <= 0) return 0;
+        if (Passed(deadlineMs)) return 0;
+        const long long left = Clip(deadlineMs) - NowMs();
         pollfd pfd{m_fd, events, 0};
         const int n = ::poll(&pfd, 1, int(left < kPumpEveryMs ? left : kPumpEveryMs));
         if (n < 0 && errno != EINTR) return -1;
@@ -62,12 +74,16 @@ bool CSmtpChannel::Connect(const std::string& host, unsigned port, int timeoutMs
     Close();
     m_lastPumpMs = NowMs();
     CBlockingSocket socket;
-    socket.SetTimeout(timeoutMs);
+    const long long deadline = Clip(NowMs() + timeoutMs);
+    socket.SetTimeout(int(deadline - NowMs()));
     socket.SetPump(m_pump);
     const bool connected = socket.Connect(host, port);
     m_connectFailure = socket.GetConnectFailure();
     m_strConnectFailure = socket.GetConnectFailureText();
-    if (!connected) return false;
+    if (!connected) {
+        Passed(deadline);
+        return false;
+    }
     m_fd = socket.Detach();
     return true;
 }
@@ -184,7 +200,7 @@ CSmtpChannel::Status CSmtpChannel::Receive(std::string& out, size_t maxBytes,
     char buf[4096];
     for (;;) {
         PumpIfDue();
-        if (NowMs() >= deadlineMs) return kTimedOut;
+        if (Passed(deadlineMs)) return kTimedOut;
         const size_t want = maxBytes < sizeof buf ? maxBytes : sizeof buf;
         if (m_ssl) {
             size_t got = 0;

@@ -23,6 +23,15 @@ class CSmtpChannel {
 
     static long long NowMs();
     void SetPump(PumpCallback pump) { m_pump = std::move(pump); }
+    // No wait of any call goes past this moment (NowMs clock; 0: none), so a
+    // server that answers each step just within its time-out cannot stretch
+    // the whole conversation without end.
+    void SetOverallDeadline(long long deadlineMs) {
+        m_overallDeadlineMs = deadlineMs;
+        m_bOverallDeadlineHit = false;
+    }
+    // Whether a wait ended because the overall deadline came.
+    bool HitOverallDeadline() const { return m_bOverallDeadlineHit; }
 
     // Resolves and connects within timeoutMs.
     bool Connect(const std::string& host, unsigned port, int timeoutMs);
@@ -50,6 +59,10 @@ class CSmtpChannel {
     // After an OpenSSL call returned `result`: waits as it asks (1), or gives
     // the status of a call that cannot go on (0 timed out, -1 closed, -2 failed).
     int WaitForTls(int result, long long deadlineMs);
+    // The earlier of `deadlineMs` and the overall deadline.
+    long long Clip(long long deadlineMs) const;
+    // Whether `deadlineMs` has come; notes when it was the overall one.
+    bool Passed(long long deadlineMs);
 
     int m_fd = -1;
     SSL* m_ssl = nullptr;
@@ -57,4 +70,6 @@ class CSmtpChannel {
     std::string m_strConnectFailure;
     PumpCallback m_pump;
     long long m_lastPumpMs = 0;
+    long long m_overallDeadlineMs = 0;
+    bool m_bOverallDeadlineHit = false;
 };

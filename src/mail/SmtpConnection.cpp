@@ -154,6 +154,8 @@ SmtpFailure& CSmtpConnection::Fail(SmtpFailureKind kind) {
     m_failure.host = m_strServer;
     m_failure.port = m_nPort;
     m_failure.security = m_security;
+    if (m_channel.HitOverallDeadline())
+        m_failure.overallSeconds = (m_nOverallTimeoutMs + 999) / 1000;
     return m_failure;
 }
 
@@ -163,11 +165,22 @@ std::string CSmtpConnection::EhloName() const {
     return name.empty() ? "[127.0.0.1]" : name;
 }
 
+std::string CSmtpConnection::GetLastErrorText() const {
+    if (m_strError.empty() || !m_channel.HitOverallDeadline()) return m_strError;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "SMTP server did not finish the send within %g seconds; the mail was given up",
+                  m_nOverallTimeoutMs / 1000.0);
+    return text;
+}
+
 bool CSmtpConnection::Connect() {
     if (m_bConnected) return true;
     CloseSocket();
     m_bEhlo = m_b8BitMime = false;
     m_strCommand.clear();
+    m_channel.SetOverallDeadline(
+        m_nOverallTimeoutMs > 0 ? CSmtpChannel::NowMs() + m_nOverallTimeoutMs : 0);
     // Refused before connecting: a password never travels in the clear.
     if (!m_login.user.empty() && m_security == SmtpSecurity::kNone) {
         m_strError = kLoginNeedsTls;

@@ -30,6 +30,9 @@ class CSmtpConnection {
     // Connecting, one whole reply, and a send without progress each end after this long.
     void SetTimeout(int milliseconds) { m_nTimeoutMs = milliseconds > 0 ? milliseconds : 1; }
     void SetPump(CSmtpChannel::PumpCallback pump) { m_channel.SetPump(std::move(pump)); }
+    // Everything from Connect on, every step and wait together, ends after
+    // this long (0: no such bound).
+    void SetOverallTimeout(int milliseconds) { m_nOverallTimeoutMs = milliseconds; }
 
     // Both are read by Connect. A login needs kStartTls or kTls.
     void SetSecurity(SmtpSecurity security) { m_security = security; }
@@ -40,7 +43,7 @@ class CSmtpConnection {
     bool Disconnect();
     // Formats the message and runs one mail transaction.
     bool SendMessage(CMailMessage& message);
-    std::string GetLastErrorText() const { return m_strError; }
+    std::string GetLastErrorText() const;
     // The last failure's facts; kind kNone while nothing failed.
     const SmtpFailure& GetLastFailure() const { return m_failure; }
     // After EHLO: whether the server takes 8-bit message text (8BITMIME).
@@ -79,6 +82,7 @@ class CSmtpConnection {
     unsigned m_nPort;
     std::string m_strServer;
     int m_nTimeoutMs = kDefaultTimeoutMs;
+    int m_nOverallTimeoutMs = 0;
     CSmtpChannel m_channel;
     // Bytes received beyond the end of the last reply.
     std::string m_strPending;

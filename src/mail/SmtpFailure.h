@@ -52,6 +52,8 @@ struct SmtpFailure {
     std::string host;
     unsigned port = 0;
     SmtpSecurity security = SmtpSecurity::kNone;
+    // Set when the whole send ran past its overall deadline: the seconds it had.
+    int overallSeconds = 0;
 };
 
 // The message for the user, in Japanese: what failed, the server's own reply

@@ -1,6 +1,7 @@
 #include "mail/SmtpSecurity.h"
 
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,18 +52,35 @@ bool ReadSmtpPassword(const std::string& passwordFile, std::string& password, st
                 " or --smtp-password-file";
         return false;
     }
-    std::FILE* file = std::fopen(passwordFile.c_str(), "rb");
+    std::FILE* file = OpenRegularFile(passwordFile.c_str());
     if (!file) {
         error = "cannot read the password file " + passwordFile;
         return false;
     }
     // One line; a password file made by an editor ends it with a line break.
-    char line[1024];
-    const bool got = std::fgets(line, sizeof line, file) != nullptr;
+    // The whole line or nothing: a password cut short or at a NUL would fail
+    // the login with a reason nobody could see.
+    password.clear();
+    bool ended = false; // by the line end or the file's
+    while (password.size() < kMaxSmtpPasswordBytes + 2) {
+        const int c = std::fgetc(file);
+        ended = c == EOF || c == '\n';
+        if (ended) break;
+        password += char(c);
+    }
     std::fclose(file);
-    password = got ? line : "";
-    while (!password.empty() && (password.back() == '\n' || password.back() == '\r'))
-        password.pop_back();
+    if (ended && !password.empty() && password.back() == '\r') password.pop_back();
+    if (!ended || password.size() > kMaxSmtpPasswordBytes) {
+        password.clear();
+        error = "the password in " + passwordFile + " is longer than " +
+                std::to_string(kMaxSmtpPasswordBytes) + " bytes";
+        return false;
+    }
+    if (password.find('\0') != std::string::npos) {
+        password.clear();
+        error = "the password in " + passwordFile + " holds a NUL byte";
+        return false;
+    }
     if (password.empty()) {
         error = "the password file " + passwordFile + " holds no password";
         return false;

@@ -1,6 +1,7 @@
 // How the mail client protects its connection, and the login it may use.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 enum class SmtpSecurity {
@@ -22,7 +23,10 @@ struct SmtpLogin {
 
 // Environment variable that carries the converter's password.
 extern const char* const kSmtpPasswordVariable;
-// The password for a login: the first line of `passwordFile` when one is
-// named, else the environment variable. False, with an English text, when
-// neither gives one.
+// The longest password a password file may hold on its first line.
+constexpr size_t kMaxSmtpPasswordBytes = 4096;
+// The password for a login: the first line of `passwordFile` (a regular file;
+// the line end, "\n" or "\r\n", is not part of it) when one is named, else the
+// environment variable. False, with an English text, when neither gives one
+// or the line is longer than kMaxSmtpPasswordBytes or holds a NUL byte.
 bool ReadSmtpPassword(const std::string& passwordFile, std::string& password, std::string& error);

@@ -1,11 +1,11 @@
 #include "plugins/SusiePluginHost.h"
 
 #include "image/ReadPicture.h"
+#include "platform/DynamicLibrary.h"
 
 #include <algorithm>
 #include <dirent.h>
 #include <strings.h>
-#include <sys/stat.h>
 
 CSusiePluginHost thePluginHost;
 std::string g_strPluginFilter;
@@ -14,11 +14,6 @@ namespace {
 
 bool HasSpiExtension(const std::string& name) {
     return name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".spi") == 0;
-}
-
-bool IsRegularFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Names of the "*.spi" files of a folder. The file system's own order differs
@@ -55,8 +50,12 @@ int CSusiePluginHost::LoadFolder(const std::string& folder) {
     int added = 0;
     for (const std::string& name : ListPluginFiles(prefix)) {
         const std::string path = prefix + name;
-        // A FIFO or device named *.spi would block or misbehave in dlopen.
-        if (!IsRegularFile(path)) continue;
+        // A FIFO or device named *.spi would block or misbehave in dlopen, and
+        // a file cut short would kill the process there.
+        if (const std::string problem = SharedObjectProblem(path); !problem.empty()) {
+            m_astrDamaged.push_back(path + ": " + problem);
+            continue;
+        }
         CSusiePlugin plugin;
         if (!plugin.Load(path.c_str())) continue;
         const uint8_t kept = plugin.m_byKind & m_byAcceptedKinds;

@@ -52,6 +52,9 @@ class CSusiePluginHost {
     int GetCount() const { return int(m_aPlugins.size()); }
     const CSusiePlugin& GetAt(int i) const { return m_aPlugins[size_t(i)]; }
     int GetLastUsed() const { return m_nLastUsed; }
+    // "path: why" for each "*.spi" file LoadFolder left out unloaded because it
+    // is no complete shared object of this machine (a copy cut short, say).
+    const std::vector<std::string>& GetDamaged() const { return m_astrDamaged; }
 
   protected:
     std::vector<CSusiePlugin> m_aPlugins;
@@ -60,6 +63,7 @@ class CSusiePluginHost {
     std::string m_strFilter;
     uint8_t m_byAcceptedKinds = kSusieKindImport;
     int m_nLastUsed = -1;
+    std::vector<std::string> m_astrDamaged;
 };
 
 // The process-wide host, filled once by the source view.

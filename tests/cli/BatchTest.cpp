@@ -220,6 +220,10 @@ TEST(Batch, JsonRecordFields) {
     const nlohmann::json parsed = nlohmann::json::parse(JsonRecord(odd));
     EXPECT_EQ(parsed["input"], "bad\xEF\xBF\xBD\xEF\xBF\xBDname.png");
     EXPECT_TRUE(parsed["bytes"].is_null());
+    // ... and its exact bytes, so that a script can find the file.
+    EXPECT_EQ(parsed["input_bytes"], "YmFk//5uYW1lLnBuZw==");
+    EXPECT_FALSE(parsed.contains("output_bytes"));
+    EXPECT_FALSE(j.contains("input_bytes"));
 }
 
 // However the work falls between the threads, every picture is read once,
@@ -276,7 +280,7 @@ TEST(BatchJobs, EachPictureOnceAndAtMostOneHeldPerWorker) {
             EXPECT_EQ(error, want) << output;
             ++reported[size_t(output)];
         };
-        RunBatchJobs(outputsOf, workers, calls);
+        RunBatchJobs(outputsOf, workers, UINT64_MAX, calls);
         for (auto& n : reads)
             EXPECT_EQ(n, 1);
         for (int i = 0; i < total; ++i) {
@@ -322,6 +326,7 @@ TEST(ConvertOptions, HelpNamesEveryOption) {
                                "--contrast",
                                "--name",
                                "--jobs",
+                               "--memory",
                                "--json",
                                "--check",
                                "--list-profiles",

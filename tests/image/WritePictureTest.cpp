@@ -1,6 +1,7 @@
 #include "image/WritePicture.h"
 #include "PictureFiles.h"
 #include "TestDibs.h"
+#include "image/AtomicFile.h"
 #include "image/ReadPicture.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <jpeglib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -210,4 +213,35 @@ TEST(WritePictures, ReplaceTheTargetOnlyWhenComplete) {
     EXPECT_GT(ReadBytes(png).size(), 4096u);
     EXPECT_TRUE(DibPtr(ReadPictureFile(jpg.c_str())));
     EXPECT_EQ(dir.Names().size(), 2u);
+}
+
+// The file being written has no name of its own (or a short stand-in one),
+// so a target may use the whole name length, and a process ended by a
+// signal mid-write leaves nothing in the folder.
+TEST(WritePictures, LongestNamesAndNothingLeftByASignal) {
+    ScratchFolder dir;
+    for (size_t length : {245u, 255u}) {
+        const std::string path = dir.File(std::string(length - 4, 'n') + ".png");
+        for (const std::string& bytes : {std::string("first"), std::string("second")})
+            EXPECT_TRUE(WriteAtomicFile(path.c_str(), bytes.data(), bytes.size())) << length;
+        EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{'s', 'e', 'c', 'o', 'n', 'd'}));
+        std::filesystem::remove(path);
+    }
+    EXPECT_TRUE(dir.Names().empty());
+
+    const std::string target = dir.File("x.png");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        RemovePendingAtomicFilesOnSignal();
+        AtomicFile af;
+        if (!BeginAtomicFile(target.c_str(), &af)) ::_exit(1);
+        std::fputs("partly written", af.file);
+        std::fflush(af.file);
+        ::raise(SIGTERM);
+        ::_exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(dir.Names().empty());
 }

@@ -547,3 +547,22 @@ TEST_F(SmtpClientTest, NotConnectedAndRefusedConnection) {
                        {"が時間内に応答しませんでした。", "暗号化を SSL/TLS にしてみてください"}))
         << result.text;
 }
+
+// Each reply comes well within the step's time-out, but the whole
+// conversation would take longer than the send may: it ends at that bound,
+// and the text says which bound it was.
+TEST_F(SmtpClientTest, AServerSlowAtEveryStepMeetsTheOverallDeadline) {
+    ScriptedSmtpServer server(Dialogue("220 hi\r\n", 8, 100));
+    Open(server);
+    smtp->SetOverallTimeout(700);
+    CMimeMessage message;
+    Fill(message);
+    const bool sent = smtp->Connect() && smtp->SendMessage(message);
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(smtp->GetLastErrorText(),
+              "SMTP server did not finish the send within 0.7 seconds; the mail was given up");
+    // What the user reads says the same, whichever step the time ran out at.
+    EXPECT_NE(MailFailureText(smtp->GetLastFailure()).find("1 秒以内に送信を終えなかった"),
+              std::string::npos);
+    server.Stop();
+}

@@ -5,6 +5,11 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <elf.h>
+#include <fstream>
+#include <iterator>
+#include <link.h>
 
 namespace {
 
@@ -154,3 +159,49 @@ TEST(CSusiePlugin, LoadAndUnload) {
 }
 
 } // namespace
+
+// A plug-in copy cut short (an interrupted copy into the folder) would be
+// mapped by the loader past the file's end, and the first touch of such a
+// page kills the process; it, and a file of another machine, are named and
+// left out before anything is loaded, while the whole copy loads.
+TEST(LoadFolder, DamagedSharedObjectsAreSkippedWithAReason) {
+    const std::string built = std::string(TEST_SPI_DIR) + "/tpic.spi";
+    std::ifstream in(built, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 8192u);
+    // Inside the last loadable segment: the loader maps it all the same.
+    ElfW(Ehdr) header;
+    std::memcpy(&header, whole.data(), sizeof header);
+    size_t segmentCut = 0;
+    for (int i = 0; i < header.e_phnum; ++i) {
+        ElfW(Phdr) ph;
+        std::memcpy(&ph, whole.data() + header.e_phoff + size_t(i) * sizeof ph, sizeof ph);
+        if (ph.p_type == PT_LOAD && ph.p_filesz > 0)
+            segmentCut = size_t(ph.p_offset + ph.p_filesz / 2);
+    }
+    ASSERT_GT(segmentCut, sizeof header);
+    std::string otherClass = whole;
+    otherClass[EI_CLASS] = sizeof(void*) == 8 ? ELFCLASS32 : ELFCLASS64;
+    const struct {
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {whole.substr(0, segmentCut), "cut short"},
+        {whole.substr(0, whole.size() - 1), "cut short"},
+        {whole.substr(0, 40), "not an ELF"},
+        {otherClass, "another kind of machine"},
+    };
+    for (const auto& c : cases) {
+        TestFolder dir;
+        dir.Write("damaged.spi", c.bytes);
+        dir.AddPlugin("tpic", "whole.spi");
+        CSusiePluginHost host;
+        EXPECT_EQ(host.LoadFolder(dir.path()), 1) << c.reason;
+        ASSERT_EQ(host.GetCount(), 1);
+        EXPECT_EQ(host.GetAt(0).m_strFileName, "whole.spi");
+        ASSERT_EQ(host.GetDamaged().size(), 1u) << c.reason;
+        EXPECT_EQ(host.GetDamaged()[0].rfind(dir / "damaged.spi: ", 0), 0u) << host.GetDamaged()[0];
+        EXPECT_NE(host.GetDamaged()[0].find(c.reason), std::string::npos) << host.GetDamaged()[0];
+        EXPECT_EQ(DynLibOpen(dir / "damaged.spi"), nullptr);
+    }
+}

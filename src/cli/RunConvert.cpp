@@ -156,7 +156,7 @@ int RunSingle(const ConvertOptions& o, SmtpSecurity security, const SmtpLogin& l
         mail = MailPhoneImage(o, phone, result.jpegQuality, png, security, login);
         if (!mail.accepted) {
             record.error = mail.text;
-            std::fprintf(err, "qmaru-convert: %s\n", TerminalSafe(mail.text).c_str());
+            std::fprintf(err, "qmaru-convert: %s\n", TerminalSafeLines(mail.text).c_str());
         } else if (!o.json) {
             std::fprintf(out, "%s\n", mail.text.c_str());
         }

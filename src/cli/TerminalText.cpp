@@ -71,3 +71,15 @@ bool IsUtf8(const std::string& text) {
     }
     return true;
 }
+
+std::string TerminalSafeLines(const std::string& text) {
+    std::string out;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find('\n', start);
+        out += TerminalSafe(text.substr(start, end - start));
+        if (end == std::string::npos) return out;
+        out += '\n';
+        start = end + 1;
+    }
+}

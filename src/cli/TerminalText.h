@@ -11,3 +11,6 @@ std::string TerminalSafe(const std::string& text);
 
 // Whether `text` is valid UTF-8 throughout.
 bool IsUtf8(const std::string& text);
+
+// TerminalSafe for a message of several lines: the line breaks stay.
+std::string TerminalSafeLines(const std::string& text);

@@ -275,6 +275,8 @@ TEST(HostileInput, TerminalSafeText) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(TerminalSafe(c.raw), c.shown);
+    // A message of several lines keeps its breaks, and only them.
+    EXPECT_EQ(TerminalSafeLines("refused\n550 \x1b[2Jno\r\n"), "refused\n550 \\x1B[2Jno\\x0D\n");
 
     // The names reach neither stream raw.
     ScratchFolder dir;

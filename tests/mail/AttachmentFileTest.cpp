@@ -56,12 +56,13 @@ TEST(MailAttachment, UnusableFilesAreRefusedBeforeConnecting) {
     for (const std::string& path : {fifo, std::string("/dev/zero"), dir.path.string()}) {
         SCOPED_TRACE(path);
         ScriptedSmtpServer server({Say("220 hi\r\n")});
-        PhoneMailRequest request{.to = "b@y",
-                                 .from = "a@x",
-                                 .body = "hi",
-                                 .smtpServer = "127.0.0.1",
-                                 .port = server.Port(),
-                                 .attachmentPath = path};
+        PhoneMailRequest request;
+        request.to = "b@y";
+        request.from = "a@x";
+        request.body = "hi";
+        request.smtpServer = "127.0.0.1";
+        request.port = server.Port();
+        request.attachmentPath = path;
         MailSendResult result = SendPhoneMail(request, {1000, {}});
         EXPECT_FALSE(result.accepted);
         EXPECT_EQ(result.text, kNoAttachmentText);

@@ -13,6 +13,33 @@
 
 namespace {
 
+// "median" or "iq".
+bool QuantizerFromName(const std::string& name, Quantizer* out) {
+    if (name == "median")
+        *out = Quantizer::MedianCut;
+    else if (name == "iq")
+        *out = Quantizer::ImageQuant;
+    else
+        return false;
+    return true;
+}
+
+// A byte limit for fitting given as text: IsFitBytes says whether the text is
+// meant as one (all digits), ParseFitBytes reads it within 1..kMaxFitBytes.
+constexpr int kMaxFitBytes = 100000000;
+
+bool IsFitBytes(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool ParseFitBytes(const std::string& text, long* out) {
+    if (!IsFitBytes(text) || text.size() > 9) return false;
+    const long v = std::stol(text);
+    if (v < 1 || v > kMaxFitBytes) return false;
+    *out = v;
+    return true;
+}
+
 constexpr int kMaxJobs = 256;
 
 // Values that CLI11 hands over as text and that become fields only once the

@@ -2,15 +2,9 @@
 
 #include "image/FitRectToAspect.h"
 #include "phone/PhoneConversion.h"
+#include "phone/PhoneImageFile.h"
 
 #include <cstdio>
-
-namespace {
-
-constexpr long kJSkyLimit = 6000;  // bytes, PNG and JPEG
-constexpr long kEzwebLimit = 7000; // bytes, PNG only
-
-} // namespace
 
 OutputSettings SettingsFor(const ConvertOptions& o, int profileIndex) {
     OutputSettings s;
@@ -90,7 +84,6 @@ std::string FitSummary(const PhoneImageResult& r) {
 }
 
 SizeVerdict JudgeSize(long bytes, bool png) {
-    const bool fits = bytes > 0 && bytes <= kJSkyLimit;
-    if (!png) return {fits ? "OK" : "NG", ""};
-    return {fits ? "OK" : "NG", bytes > 0 && bytes <= kEzwebLimit ? "OK" : "NG"};
+    const CarrierVerdict verdict = JudgeCarriers(bytes, png);
+    return {verdict.jsky ? "OK" : "NG", !png ? "" : verdict.ezweb ? "OK" : "NG"};
 }

@@ -9,8 +9,7 @@ enum class ResampleMode : uint8_t {
     Smooth,  // SmoothResampleDib: area averaging
 };
 
-// "nearest" or "smooth", as the converter's --resample takes them; false for
-// any other name.
+// The mode named "nearest" or "smooth"; false for any other name.
 inline bool ResampleModeFromName(std::string_view name, ResampleMode* mode) {
     if (name == "nearest")
         *mode = ResampleMode::Nearest;

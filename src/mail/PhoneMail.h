@@ -1,6 +1,6 @@
 // The whole mail flow that needs no window: the mail form's checks, the one
 // message this system sends (a text and one picture attachment), and sending
-// it. The mail dialog and the command line both go through these functions.
+// it, for every caller that sends a phone image.
 #pragma once
 
 #include "mail/MimeMessage.h"
@@ -35,10 +35,10 @@ std::string MailAttachmentPath(const MailFormFields& form);
 // for any other extension and for none.
 int MailPartTypeFor(const std::string& path);
 
-// One mail to send. Texts are UTF-8 as typed; the body may use any line ends.
-// The mail text the dialog and the converter start with.
+// The mail text a new mail starts with.
 inline constexpr const char* kDefaultMailBody = "本文を入力してください";
 
+// One mail to send. Texts are UTF-8 as typed; the body may use any line ends.
 struct PhoneMailRequest {
     std::string to; // "name<address>;address;..."
     std::string from;

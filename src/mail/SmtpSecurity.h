@@ -21,7 +21,7 @@ struct SmtpLogin {
     std::string password;
 };
 
-// Environment variable that carries the converter's password.
+// Environment variable that may carry the login's password.
 extern const char* const kSmtpPasswordVariable;
 // The longest password a password file may hold on its first line.
 constexpr size_t kMaxSmtpPasswordBytes = 4096;

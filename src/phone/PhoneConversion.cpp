@@ -37,8 +37,7 @@ void TakeIfMade(DibPtr& image, HDIB next) {
 
 } // namespace
 
-HDIB MakeBaseImage(const SourceLayout& layout, const OutputSettings& settings,
-                   const BaseStageOptions&) {
+HDIB MakeBaseImage(const SourceLayout& layout, const OutputSettings& settings) {
     HDIB source = layout.source;
     if (!source) return nullptr;
     const RECT& sel = layout.selection;

@@ -21,10 +21,6 @@ struct SourceLayout {
     bool ratioLock = false;
 };
 
-// Choices of the base stage beyond the output settings; the default is the
-// plain conversion.
-struct BaseStageOptions {};
-
 // The base stage: the selection resampled to the target size (kept in the
 // selection's ratio when the lock is off) and greyed for OF_GRAY. Always a
 // 24-bit picture owned by the caller; a grey step that cannot be made leaves
@@ -35,8 +31,7 @@ struct BaseStageOptions {};
 // would truncate to 0 (a 1000 x 1 strip into 96 x 130 with the lock off).
 // The caller then keeps the phone image it had, as it does when there is no
 // source; null also comes back when memory for the blank image runs out.
-HDIB MakeBaseImage(const SourceLayout& layout, const OutputSettings& settings,
-                   const BaseStageOptions& options = {});
+HDIB MakeBaseImage(const SourceLayout& layout, const OutputSettings& settings);
 
 // The reduction of the base image as the flags and colour count say: the
 // web-safe or an optimised palette, or none. A reduction that cannot be made

@@ -55,20 +55,25 @@ long MeasurePhoneImage(const std::string& tempPath, HDIB phoneImage, bool png, i
     return long(bytes.size());
 }
 
+CarrierVerdict JudgeCarriers(long bytes, bool png) {
+    return {bytes > 0 && bytes <= kJSkyLimit, png && bytes > 0 && bytes <= kEzwebPngLimit};
+}
+
 std::string SizeCheckMessage(long bytes, bool png) {
     if (bytes <= 0) return "なんらかの問題でファイルの保存が出来ません。";
-    if (png && bytes > kEzwebPngLimit)
+    const CarrierVerdict verdict = JudgeCarriers(bytes, png);
+    if (png && !verdict.ezweb)
         return Format("[PNG %d バイト]\nJ-Sky : NG !!\neZweb : NG !!\n"
                       "J-Sky用のPNGファイルは 6 KB 以内にしてください。\n"
                       "eZweb用のPNGファイルは 7 KB 以内にしてください。\n"
                       "（色数を減らしたり、画像のサイズを小さくしたりしてください）",
                       bytes);
-    if (png && bytes > kJSkyLimit)
+    if (png && !verdict.jsky)
         return Format("[PNG %d バイト]\neZweb : OK !!\nJ-Sky : NG !!\n"
                       "J-Sky用のPNGファイルは 6 KB 以内にしてください。\n"
                       "（色数を減らしたり、画像のサイズを小さくしたりしてください）",
                       bytes);
-    if (!png && bytes > kJSkyLimit)
+    if (!png && !verdict.jsky)
         return Format("[JPEG %d バイト]\nJ-Sky : NG !!\n"
                       "J-Sky用のJPEGファイルは 6 KB 以内にしてください。\n"
                       "（色数を減らしたり、画像のサイズを小さくしたりしてください）",
@@ -78,12 +83,13 @@ std::string SizeCheckMessage(long bytes, bool png) {
 
 std::string SizeReadout(long bytes, bool png) {
     if (bytes <= 0) return "サイズを測れません";
+    const CarrierVerdict verdict = JudgeCarriers(bytes, png);
     char text[160];
     if (png)
         std::snprintf(text, sizeof text, "PNG %ld バイト  J-Sky %s / eZweb %s", bytes,
-                      bytes <= kJSkyLimit ? "OK" : "NG", bytes <= kEzwebPngLimit ? "OK" : "NG");
+                      verdict.jsky ? "OK" : "NG", verdict.ezweb ? "OK" : "NG");
     else
         std::snprintf(text, sizeof text, "JPEG %ld バイト  J-Sky %s", bytes,
-                      bytes <= kJSkyLimit ? "OK" : "NG");
+                      verdict.jsky ? "OK" : "NG");
     return text;
 }

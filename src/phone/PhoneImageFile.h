@@ -14,6 +14,15 @@
 constexpr long kJSkyLimit = 6000;     // J-Sky, PNG and JPEG
 constexpr long kEzwebPngLimit = 7000; // eZweb, PNG only
 
+// Each carrier's verdict on a phone image file of `bytes` bytes; eZweb takes
+// no JPEG, so its verdict on one is always false. Every readout, message and
+// record judges through this.
+struct CarrierVerdict {
+    bool jsky = false;
+    bool ezweb = false;
+};
+CarrierVerdict JudgeCarriers(long bytes, bool png);
+
 // ".png" writes PNG, ".jpg" and ".jpeg" write JPEG with the setting
 // `jpegQuality` (JpegSetting.h), in any letter case; any other extension
 // writes nothing. 1 on success, else 0.

@@ -408,25 +408,3 @@ std::string PhoneImageReadout(const PhoneImageResult& r) {
     // readout and the size check never judge differently.
     return FittedChoice(r) + verdict.substr(verdict.find(' '));
 }
-
-bool QuantizerFromName(const std::string& name, Quantizer* out) {
-    if (name == "median")
-        *out = Quantizer::MedianCut;
-    else if (name == "iq")
-        *out = Quantizer::ImageQuant;
-    else
-        return false;
-    return true;
-}
-
-bool IsFitBytes(const std::string& text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
-bool ParseFitBytes(const std::string& text, long* out) {
-    if (!IsFitBytes(text) || text.size() > 9) return false;
-    const long v = std::stol(text);
-    if (v < 1 || v > kMaxFitBytes) return false;
-    *out = v;
-    return true;
-}

@@ -66,12 +66,3 @@ std::string PhoneImageReadout(const PhoneImageResult& result);
 // What fitting chose, for beside the format list: "23色" or "画質 43"; empty
 // when fitting did not run.
 std::string FittedChoice(const PhoneImageResult& result);
-
-// "median" or "iq", as the converter names the quantizers.
-bool QuantizerFromName(const std::string& name, Quantizer* out);
-
-// A byte limit for fitting given as text: IsFitBytes says whether the text is
-// meant as one (all digits), ParseFitBytes reads it within 1..kMaxFitBytes.
-constexpr int kMaxFitBytes = 100000000;
-bool IsFitBytes(const std::string& text);
-bool ParseFitBytes(const std::string& text, long* out);

@@ -1,8 +1,8 @@
-// A blocking TCP client socket that keeps the caller's window alive: every
-// wait is a short poll() slice followed by the pump callback, and every wait
-// is bounded by a time-out, so a silent or vanished peer can never hang the
-// caller. Writes use MSG_NOSIGNAL: a peer that reset the connection yields an
-// error result, never SIGPIPE.
+// Connecting a TCP client socket while keeping the caller's window alive:
+// every wait is a short poll() slice followed by the pump callback, and the
+// whole connect is bounded by a time-out, so a silent or vanished peer can
+// never hang the caller. The connected descriptor is then handed on (Detach)
+// to whatever speaks over it.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +14,6 @@ class CBlockingSocket {
     // Called repeatedly while a call waits (for example to process window events).
     using PumpCallback = std::function<void()>;
 
-    enum ReceiveStatus { kReceived, kClosed, kTimedOut, kFailed };
     // Why the last Connect failed, in the terms a user knows.
     enum ConnectFailure { kNoFailure, kNoSuchHost, kRefused, kConnectTimedOut, kOtherFailure };
 
@@ -24,7 +23,7 @@ class CBlockingSocket {
     CBlockingSocket& operator=(const CBlockingSocket&) = delete;
 
     void SetPump(PumpCallback pump) { m_pump = std::move(pump); }
-    // Longest wait of one Connect, one Receive, or one Send without progress.
+    // Longest wait of one Connect.
     void SetTimeout(int milliseconds) { m_nTimeoutMs = milliseconds > 0 ? milliseconds : 1; }
     int GetTimeout() const { return m_nTimeoutMs; }
 
@@ -35,11 +34,6 @@ class CBlockingSocket {
     // The system's own words for it ("Connection refused", "Name or service
     // not known", ...); "" after a successful Connect.
     const std::string& GetConnectFailureText() const { return m_strConnectFailure; }
-    // True only when every byte went out.
-    bool SendAll(const void* data, size_t size);
-    bool SendAll(const std::string& text) { return SendAll(text.data(), text.size()); }
-    // Waits for at least one byte and appends what arrived (at most maxBytes) to out.
-    ReceiveStatus Receive(std::string& out, size_t maxBytes);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
     // Hands the connected descriptor (non-blocking) to the caller, who closes it.

@@ -3,7 +3,7 @@
 #include "ScriptedSmtpServer.h"
 #include "TestMail.h"
 #include "mail/PhoneMail.h"
-#include "platform/Socket.h"
+#include "mail/SmtpChannel.h"
 
 #include <gtest/gtest.h>
 
@@ -53,11 +53,10 @@ class AiosmtpdServer {
                 m_pid = -1;
                 return false;
             }
-            CBlockingSocket probe;
-            probe.SetTimeout(500);
+            CSmtpChannel probe;
             std::string greeting;
-            if (probe.Connect("127.0.0.1", port) &&
-                probe.Receive(greeting, 512) == CBlockingSocket::kReceived &&
+            if (probe.Connect("127.0.0.1", port, 500) &&
+                probe.Receive(greeting, 512, CSmtpChannel::NowMs() + 500) == CSmtpChannel::kOk &&
                 greeting.rfind("220", 0) == 0)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 #include <lcms2.h>
-#include <libexif/exif-data.h>
 #include <utility>
 #include <vector>
 
@@ -83,30 +82,6 @@ bool MakeUpright(Picture24& pic, int orientation) {
     }
     pic.Swap(up);
     return true;
-}
-
-int ExifBlockOrientation(const uint8_t* data, size_t size) {
-    if (!data || size < 8 || size > (size_t(1) << 20)) return 1;
-    // libexif wants the APP1 header; a bare TIFF block gets one in front.
-    std::vector<uint8_t> withHeader;
-    if (std::memcmp(data, "Exif\0\0", 6) != 0) {
-        withHeader.assign({'E', 'x', 'i', 'f', 0, 0});
-        withHeader.insert(withHeader.end(), data, data + size);
-        data = withHeader.data();
-        size = withHeader.size();
-    }
-    ExifData* ed = exif_data_new();
-    if (!ed) return 1;
-    exif_data_unset_option(ed, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
-    exif_data_load_data(ed, data, unsigned(size));
-    int orientation = 1;
-    ExifEntry* e = exif_content_get_entry(ed->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
-    if (e && e->format == EXIF_FORMAT_SHORT && e->components == 1 && e->data && e->size >= 2) {
-        const int v = exif_get_short(e->data, exif_data_get_byte_order(ed));
-        if (v >= 1 && v <= 8) orientation = v;
-    }
-    exif_data_unref(ed);
-    return orientation;
 }
 
 bool IccToSrgb(Picture24& pic, const uint8_t* icc, size_t size) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "PluginCommon.h"
+#include "image/ExifOrientation.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,10 +27,6 @@ inline bool SwapsSides(int orientation) {
 // values leave it). False when the new picture cannot be made; `pic` is then
 // as it was.
 bool MakeUpright(Picture24& pic, int orientation);
-
-// The orientation in an EXIF block (TIFF header first, or "Exif\0\0" and
-// then the TIFF header); 1 when there is none or the block is damaged.
-int ExifBlockOrientation(const uint8_t* data, size_t size);
 
 // Converts the picture's rows in place from an ICC profile to sRGB, relative
 // colorimetric with black-point compensation. False, with the picture

@@ -49,7 +49,7 @@ Recorded ReadRecorded(const spi::Input& in, unsigned flag) {
     const uint32_t flags = WebPDemuxGetI(demux, WEBP_FF_FORMAT_FLAGS);
     WebPChunkIterator chunk;
     if (orientation && (flags & EXIF_FLAG) && WebPDemuxGetChunk(demux, "EXIF", 1, &chunk)) {
-        r.orientation = spi::ExifBlockOrientation(chunk.chunk.bytes, chunk.chunk.size);
+        r.orientation = ExifOrientation(chunk.chunk.bytes, chunk.chunk.size);
         WebPDemuxReleaseChunkIterator(&chunk);
     }
     if (colours && (flags & ICCP_FLAG) && WebPDemuxGetChunk(demux, "ICCP", 1, &chunk)) {

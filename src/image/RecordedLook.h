@@ -5,6 +5,7 @@
 #pragma once
 
 #include "image/Dib.h"
+#include "image/ExifOrientation.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,12 +19,6 @@ struct RecordedLookUse {
 // shipped plug-ins). Set it before reading starts; reading threads only read it.
 void SetRecordedLookUse(RecordedLookUse use);
 RecordedLookUse GetRecordedLookUse();
-
-// The EXIF orientation (1 to 8) of an EXIF block, which may start with the
-// "Exif\0\0" header of a JPEG APP1 marker or straight with the TIFF header
-// ("II*\0" or "MM\0*") as in PNG's eXIf chunk. 1 when there is none or the
-// block is damaged or gives a value outside 1 to 8.
-int ExifOrientation(const uint8_t* data, size_t size);
 
 // Orientations 5 to 8 store the picture on its side.
 inline bool OrientationSwapsSides(int orientation) {

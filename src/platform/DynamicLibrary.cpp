@@ -91,7 +91,10 @@ HMODULE DynLibOpen(const std::string& path) {
     if (path.empty() || !SharedObjectProblem(path).empty()) return nullptr;
     // dlopen searches the library path for names without a '/'.
     const std::string name = path.find('/') == std::string::npos ? "./" + path : path;
-    return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Plug-ins stay mapped after DynLibClose: libraries they pull in (HEIF's
+    // codecs among them) keep global state that unloading would strand, and
+    // a closed plug-in is never reopened in the same run.
+    return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
 }
 
 void* DynLibSymbol(HMODULE module, const char* name) {

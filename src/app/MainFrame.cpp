@@ -72,7 +72,7 @@ CMainFrame::CMainFrame() {
     m_pZoom = new CZoomWindow(this);
     connect(this, &CMainFrame::phoneImageShown, m_pZoom, [this](HDIB phone, HDIB fullColour) {
         const PhoneImageResult& shown = m_pPanel->Result();
-        m_pZoom->ShowImages(phone, fullColour, shown.png ? 0 : shown.jpegQuality);
+        m_pZoom->ShowImages(phone, fullColour, shown.png ? nullptr : &shown.encoded);
     });
     connect(m_pZoom, &CZoomWindow::closedByUser, this, [this] { UpdateCommandUI(); });
 

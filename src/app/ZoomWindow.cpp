@@ -106,9 +106,9 @@ CZoomWindow::CZoomWindow(QWidget* mainWindow)
     mainWindow->installEventFilter(this);
 }
 
-void CZoomWindow::ShowImages(HDIB phoneImage, HDIB fullColourPhoneImage, int jpegQuality) {
-    DibPtr decoded(jpegQuality > 0 && phoneImage ? DecodedJpegPhoneImage(phoneImage, jpegQuality)
-                                                 : nullptr);
+void CZoomWindow::ShowImages(HDIB phoneImage, HDIB fullColourPhoneImage,
+                             const std::vector<uint8_t>* jpegBytes) {
+    DibPtr decoded(jpegBytes && phoneImage ? DecodeJpegBytes(*jpegBytes) : nullptr);
     // Should decoding fail, the picture before encoding is the closest view.
     m_pPhonePane->SetImage(DibToImage(decoded ? decoded.get() : phoneImage), m_nFactor);
     m_pFullPane->SetImage(DibToImage(fullColourPhoneImage), m_nFactor);

@@ -11,6 +11,8 @@
 
 #include <QImage>
 #include <QWidget>
+#include <cstdint>
+#include <vector>
 
 class QButtonGroup;
 class QLabel;
@@ -43,11 +45,11 @@ class CZoomWindow : public QWidget {
     explicit CZoomWindow(QWidget* mainWindow);
 
     // Copies both pictures for display; a null picture clears its side. With
-    // a JPEG quality (1..100) the phone image is shown as it decodes once
-    // saved at that quality; 0 shows it as it is (PNG). Call after every
-    // rebuild, whether the window is shown or not, so it is current when the
-    // user opens it.
-    void ShowImages(HDIB phoneImage, HDIB fullColourPhoneImage, int jpegQuality = 0);
+    // the phone image's JPEG bytes it is shown as those decode; without (PNG)
+    // as it is. Call after every rebuild, whether the window is shown or not,
+    // so it is current when the user opens it.
+    void ShowImages(HDIB phoneImage, HDIB fullColourPhoneImage,
+                    const std::vector<uint8_t>* jpegBytes = nullptr);
 
     // Whether the user wants the window (the command's check mark); it is
     // shown while the main window is.

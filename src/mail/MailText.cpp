@@ -196,16 +196,11 @@ std::string ToEncodedWords(const std::string& mailCharsetText) {
 }
 
 size_t Utf8CharLength(const char* p, size_t left) {
-    const auto lead = static_cast<unsigned char>(*p);
-    size_t n = lead >= 0xF0 && lead < 0xF5   ? 4
-               : lead >= 0xE0 && lead < 0xF0 ? 3
-               : lead >= 0xC2 && lead < 0xE0 ? 2
-                                             : 1;
-    if (n > left) return 1;
-    for (size_t i = 1; i < n; ++i)
-        if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80) return 1;
+    const size_t n = CharacterLength(p, left);
+    if (n == 1) return 1;
     // Overlong forms, surrogates and code points past U+10FFFF.
-    const auto second = n > 1 ? static_cast<unsigned char>(p[1]) : 0;
+    const auto lead = static_cast<unsigned char>(*p);
+    const auto second = static_cast<unsigned char>(p[1]);
     if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
         (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90))
         return 1;

@@ -29,14 +29,19 @@ bool EncodePhoneImage(HDIB phoneImage, bool png, int jpegQuality, std::vector<ui
     return EncodeJpeg(As24(phoneImage, wide), JpegQualityOf(jpegQuality), out, tuning);
 }
 
-HDIB DecodedJpegPhoneImage(HDIB phoneImage, int jpegQuality) {
-    std::vector<uint8_t> bytes;
-    if (!EncodePhoneImage(phoneImage, false, jpegQuality, &bytes) || bytes.empty()) return nullptr;
-    std::FILE* stream = ::fmemopen(bytes.data(), bytes.size(), "rb");
+HDIB DecodeJpegBytes(const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) return nullptr;
+    std::FILE* stream = ::fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb");
     if (!stream) return nullptr;
     HDIB decoded = ReadJpegStream(stream);
     std::fclose(stream);
     return decoded;
+}
+
+HDIB DecodedJpegPhoneImage(HDIB phoneImage, int jpegQuality) {
+    std::vector<uint8_t> bytes;
+    if (!EncodePhoneImage(phoneImage, false, jpegQuality, &bytes)) return nullptr;
+    return DecodeJpegBytes(bytes);
 }
 
 int WritePhoneImage(const std::string& path, HDIB phoneImage, int jpegQuality) {

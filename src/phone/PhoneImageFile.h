@@ -33,6 +33,10 @@ int WritePhoneImage(const std::string& path, HDIB phoneImage, int jpegQuality);
 // any failure.
 bool EncodePhoneImage(HDIB phoneImage, bool png, int jpegQuality, std::vector<uint8_t>* out);
 
+// JPEG bytes held in memory, decoded: a new 24-bit picture owned by the
+// caller, null when they do not decode.
+HDIB DecodeJpegBytes(const std::vector<uint8_t>& bytes);
+
 // The phone image as it looks once saved as JPEG at `jpegQuality`: encoded
 // and decoded again, artefacts included. A new 24-bit picture owned by the
 // caller, null on any failure; the phone image is only read.

@@ -1,7 +1,6 @@
 #include "phone/ReduceStage.h"
 
 #include "image/BlurredPsnr.h"
-#include "image/ReadPictureStream.h"
 #include "image/ReduceDibColors.h"
 #include "image/ReduceDibColorsIq.h"
 #include "phone/PhoneConversion.h"
@@ -258,10 +257,7 @@ void FitPalette(HDIB base, const OutputSettings& settings, const ReduceStageOpti
 // How a JPEG looks as the handset decodes it, blurred as the palette
 // candidates are; false when the bytes do not decode.
 bool BlurDecodedJpeg(const std::vector<uint8_t>& bytes, BlurredPicture* out) {
-    std::FILE* f = fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb");
-    if (!f) return false;
-    DibPtr shown(ReadJpegStream(f));
-    std::fclose(f);
+    DibPtr shown(DecodeJpegBytes(bytes));
     return shown && BlurPicture(shown.get(), out);
 }
 

@@ -39,7 +39,8 @@ class CSourceView : public QWidget {
     // Makes `picture` the source picture without freeing the one it replaces
     // and keeps the layout and the selection: the brightness/contrast dialog
     // owns the pictures it swaps in and out while it runs. Null is ignored.
-    void ExchangeSourcePicture(HDIB picture);
+    // `display` is its display-sized copy when one was made beforehand.
+    void ExchangeSourcePicture(HDIB picture, const QImage& display = QImage());
 
     // Picture rectangle and display scale from the client size.
     void LayoutPicture();
@@ -86,6 +87,9 @@ class CSourceView : public QWidget {
   private:
     void FreeSource();
     void AfterNewPicture();
+    // Takes a display copy made elsewhere when it fits the picture rectangle;
+    // otherwise the next paint makes one.
+    void UseDisplayImage(const QImage& display);
     // Asks for a repaint of the band's outline only.
     void UpdateBand(const RECT& band);
 

@@ -290,9 +290,10 @@ void BM_WorstStall(benchmark::State& state) {
             CFilterDlg dlg;
             dlg.m_pView = &access;
             dlg.m_hUnfiltered = view->SourcePicture();
+            const QImage display = view->DisplayImage();
             keep(WorstLateness(frame, [&dlg] { dlg.OnSliderReleased(); }));
             // Back to the unfiltered picture, as a cancel does.
-            access.setSourcePicture(dlg.m_hUnfiltered, QImage());
+            access.setSourcePicture(dlg.m_hUnfiltered, display);
             if (dlg.m_hFiltered) access.releasePicture(dlg.m_hFiltered);
             dlg.m_hFiltered = nullptr;
             frame->FinishWork();

@@ -18,6 +18,7 @@ FilterViewAccess CMainFrame::FilterAccess() {
     CPictureWorker* pictures = m_pPictures;
     FilterViewAccess access;
     access.sourcePicture = [view] { return view->SourcePicture(); };
+    access.sourceDisplay = [view] { return view->DisplayImage(); };
     access.setSourcePicture = [view](HDIB dib, const QImage& display) {
         view->ExchangeSourcePicture(dib, display);
     };

@@ -64,6 +64,9 @@ class CSourceView : public QWidget {
     bool OnUpdateCmdUI(int id, bool* enabled, bool* checked) const;
 
     HDIB SourcePicture() const { return m_hSource; }
+    // The display-sized copy of the source picture; null until a paint or a
+    // worker has made one for the current size.
+    QImage DisplayImage() const { return m_bDisplayStale ? QImage() : m_imgDisplay; }
     const RECT& PictureRect() const { return m_rcPicture; }
     double DisplayScale() const { return m_dScale; }
     const RECT& Selection() const { return m_rcSelection; }

@@ -21,6 +21,9 @@ struct FilterViewAccess {
 
     // The view's source picture, null when it has none.
     std::function<HDIB()> sourcePicture;
+    // The view's display copy of it, null when it has none at hand; handed
+    // back with the picture, it spares the view making it again.
+    std::function<QImage()> sourceDisplay;
     // Makes `dib` the view's source picture without freeing the one it
     // replaces and without touching the selection or the layout. `display`
     // is the view's copy of it when one was made beforehand, else null.

@@ -7,6 +7,7 @@ bool g_bFilterDialogOpen = false;
 bool RunBrightnessContrast(QWidget* parent, const FilterViewAccess& view) {
     HDIB unfiltered = view.sourcePicture();
     if (!unfiltered) return false;
+    const QImage unfilteredDisplay = view.sourceDisplay ? view.sourceDisplay() : QImage();
 
     CFilterDlg dlg(parent);
     dlg.m_pView = &view;
@@ -21,7 +22,7 @@ bool RunBrightnessContrast(QWidget* parent, const FilterViewAccess& view) {
     if (accepted) {
         if (dlg.m_hFiltered) view.Release(unfiltered);
     } else {
-        view.setSourcePicture(unfiltered, QImage());
+        view.setSourcePicture(unfiltered, unfilteredDisplay);
         if (dlg.m_hFiltered) view.Release(dlg.m_hFiltered);
         view.rebuildPhoneImage();
     }

@@ -14,6 +14,8 @@
 
 #include "../../tests/QtTestEnvironment.h"
 #include "image/WritePicture.h"
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QSettings>
@@ -243,7 +245,7 @@ Stall WorstLateness(CMainFrame* frame, const std::function<void()>& step) {
 
 // The goal: no stall of the window's thread over 50 ms with every option on
 // and a 4000 x 3000 JPEG, whatever the user does. Steps: 0 open, 1 drag and
-// release, 2 format change, 3 brightness slider release. Counters "worst_ms"
+// release, 2 format change, 3 brightness slider release, 4 turn, 5 paste. Counters "worst_ms"
 // (wall lateness) and "cpu_ms" (the window thread's own work between ticks).
 void BM_WorstStall(benchmark::State& state) {
     const std::string path = BigJpeg();
@@ -281,36 +283,41 @@ void BM_WorstStall(benchmark::State& state) {
                 emit formats->activated(row);
             };
             break;
-        default: {
+        case 3: {
             // What the brightness/contrast dialog does on a slider release,
             // with the access the frame gives it.
-            FilterViewAccess access;
-            access.sourcePicture = [view] { return view->SourcePicture(); };
-            access.setSourcePicture = [view](HDIB dib) { view->ExchangeSourcePicture(dib); };
-            access.rebuildPhoneImage = [frame] { frame->RequestRebuild(); };
-            access.releasePicture = [frame](HDIB dib) { frame->Builder()->Retire(dib); };
+            FilterViewAccess access = frame->FilterAccess();
             CFilterDlg dlg;
             dlg.m_pView = &access;
             dlg.m_hUnfiltered = view->SourcePicture();
+            const QImage display = view->DisplayImage();
             keep(WorstLateness(frame, [&dlg] { dlg.OnSliderReleased(); }));
             // Back to the unfiltered picture, as a cancel does.
-            access.setSourcePicture(dlg.m_hUnfiltered);
+            access.setSourcePicture(dlg.m_hUnfiltered, display);
             if (dlg.m_hFiltered) access.releasePicture(dlg.m_hFiltered);
             dlg.m_hFiltered = nullptr;
             frame->FinishWork();
             ++n;
             continue;
         }
+        case 4:
+            step = [&] { frame->OnCmdMsg(ID_ROTATE_CW); };
+            break;
+        default:
+            // Put there beforehand, as another program would have.
+            QApplication::clipboard()->setImage(DibToImage(view->SourcePicture()));
+            step = [&] { frame->OnCmdMsg(ID_PASTE_SOURCE); };
+            break;
         }
         keep(WorstLateness(frame, step));
         ++n;
     }
     state.counters["worst_ms"] = worst.lateMs;
     state.counters["cpu_ms"] = worst.cpuMs;
-    static const char* names[] = {"open", "drag", "format", "slider"};
+    static const char* names[] = {"open", "drag", "format", "slider", "rotate", "paste"};
     state.SetLabel(names[state.range(0)]);
 }
-BENCHMARK(BM_WorstStall)->DenseRange(0, 3)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorstStall)->DenseRange(0, 5)->Iterations(3)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {

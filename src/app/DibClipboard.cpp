@@ -89,14 +89,33 @@ int CopyDibToClipboard(HDIB dib, QWidget*) {
     return 1;
 }
 
-HDIB PasteDibFromClipboard(QWidget*) {
+ClipboardPicture TakeClipboardPicture() {
+    ClipboardPicture held;
     QClipboard* clipboard = QApplication::clipboard();
-    if (!clipboard) return nullptr;
-    const QMimeData* mime = clipboard->mimeData();
-    if (!mime) return nullptr;
-    if (mime->hasFormat(QString::fromLatin1(kBmpMime))) {
-        if (HDIB dib = DibFromBmpBytes(mime->data(QString::fromLatin1(kBmpMime)))) return dib;
+    const QMimeData* mime = clipboard ? clipboard->mimeData() : nullptr;
+    if (!mime) return held;
+    if (mime->hasFormat(QString::fromLatin1(kBmpMime)))
+        held.bmp = mime->data(QString::fromLatin1(kBmpMime));
+    // Another program's picture comes as a file; asking for the image instead
+    // would have Qt decode it here, on the window's thread.
+    for (const char* type : {"image/png", "image/jpeg", "image/gif", "image/tiff"}) {
+        if (!mime->hasFormat(QString::fromLatin1(type))) continue;
+        held.encoded = mime->data(QString::fromLatin1(type));
+        if (!held.encoded.isEmpty()) break;
     }
-    if (mime->hasImage()) return DibFromImage(qvariant_cast<QImage>(mime->imageData()));
-    return nullptr;
+    if (held.encoded.isEmpty() && mime->hasImage())
+        held.image = qvariant_cast<QImage>(mime->imageData());
+    return held;
+}
+
+HDIB DibFromClipboardPicture(const ClipboardPicture& held) {
+    if (HDIB dib = DibFromBmpBytes(held.bmp)) return dib;
+    if (!held.encoded.isEmpty()) {
+        if (HDIB dib = DibFromImage(QImage::fromData(held.encoded))) return dib;
+    }
+    return DibFromImage(held.image);
+}
+
+HDIB PasteDibFromClipboard(QWidget*) {
+    return DibFromClipboardPicture(TakeClipboardPicture());
 }

@@ -18,6 +18,23 @@ HDIB DibFromBmpBytes(const QByteArray& bytes);
 // A new 24-bit picture (owned by the caller) from an image, or null.
 HDIB DibFromImage(const QImage& image);
 
+// What the clipboard holds of a picture, taken on the window's thread and
+// turned into a picture on any thread (DibFromClipboardPicture).
+struct ClipboardPicture {
+    QByteArray bmp;     // "image/bmp"
+    QByteArray encoded; // a file in another format (PNG from most programs)
+    QImage image;       // an image only this program's clipboard holds as such
+
+    bool IsEmpty() const { return bmp.isEmpty() && encoded.isEmpty() && image.isNull(); }
+};
+
+// Reads the clipboard without decoding what it holds; empty when it holds no
+// picture.
+ClipboardPicture TakeClipboardPicture();
+// A new picture (owned by the caller), or null when nothing held can be
+// read: "image/bmp" first, else the file, else the image.
+HDIB DibFromClipboardPicture(const ClipboardPicture& held);
+
 // Puts a copy on the clipboard; 1 when the clipboard holds it, else 0. The
 // picture is neither changed nor freed.
 int CopyDibToClipboard(HDIB dib, QWidget* window);

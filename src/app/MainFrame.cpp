@@ -30,6 +30,8 @@
 #include <QToolBar>
 
 namespace {
+const QString kReadingNote = QStringLiteral("読み込み中… ");
+
 // The toolbar strip: 16 x 15 images side by side, magenta where transparent.
 QIcon ToolbarIcon(int index) {
     static const QPixmap strip = [] {
@@ -61,8 +63,8 @@ CMainFrame::CMainFrame() {
     m_pDockBar->setObjectName(QStringLiteral("1000"));
     m_pPanel = new COutputPanel(m_pDockBar);
     m_pView = new CSourceView;
-    m_pBuilder = new CPhoneImageBuilder(this);
-    m_openPool.setMaxThreadCount(1);
+    m_pBuilder = new CPhoneImageBuilder(&m_leases, this);
+    m_pPictures = new CPictureWorker(&m_leases, this);
 
     const std::string home = QDir::homePath().toStdString() + "/";
     m_strLoadPath = GetProfileString(kSettingSection, "LOAD_PATH", home);
@@ -108,6 +110,14 @@ CMainFrame::CMainFrame() {
     });
     connect(m_pBuilder, &CPhoneImageBuilder::resultReady, this, &CMainFrame::ShowOutcome);
     connect(m_pBuilder, &CPhoneImageBuilder::busyChanged, m_pPanel, &COutputPanel::ShowBusy);
+    connect(m_pPictures, &CPictureWorker::busyChanged, this, [this](bool busy) {
+        if (busy) {
+            QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+            return;
+        }
+        QGuiApplication::restoreOverrideCursor();
+        if (statusBar()->currentMessage().startsWith(kReadingNote)) statusBar()->clearMessage();
+    });
     m_pPanel->OnInitDialog();
     connect(m_pPanel, &COutputPanel::phoneImageChanged, this, [this] { UpdateCommandUI(); });
     setAcceptDrops(true);
@@ -122,11 +132,9 @@ CMainFrame::~CMainFrame() {
     WriteSettings();
     // The workers end first: nothing reads the view's picture afterwards, and
     // what they made but nobody took is freed here.
-    m_openPool.waitForDone();
-    for (Opened& opened : m_opened)
-        FreeDib(opened.picture);
-    m_opened.clear();
-    if (m_nOpensRunning > 0) QGuiApplication::restoreOverrideCursor();
+    if (m_pPictures->IsBusy()) QGuiApplication::restoreOverrideCursor();
+    delete m_pPictures;
+    m_pPictures = nullptr;
     delete m_pBuilder;
     m_pBuilder = nullptr;
     m_pView->SetPictureRelease(nullptr);
@@ -352,58 +360,30 @@ void CMainFrame::ShowOutcome(const std::shared_ptr<PhoneImageOutcome>& outcome) 
 }
 
 void CMainFrame::OpenPictureInBackground(const std::string& path) {
-    const uint64_t generation = ++m_nOpenGeneration;
-    if (m_nOpensRunning++ == 0) QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-    statusBar()->showMessage(QStringLiteral("読み込み中… ") + QString::fromStdString(path));
-    const QSize viewSize = m_pView->size();
-    m_openPool.start([this, path, generation, viewSize] {
-        HDIB picture = TakeAs24(ReadPictureFile(path.c_str())); // the readers promise 24 bits
-        QImage display;
-        if (picture) {
-            double scale = 1;
-            const RECT r = CSourceView::PictureRectFor(viewSize, DibWidth(picture),
-                                                       DibHeight(picture), &scale);
-            display = MakeDisplayImage(picture, RectWidth(r), RectHeight(r));
-        }
-        {
-            std::lock_guard<std::mutex> lock(m_openMutex);
-            m_opened.push_back({generation, picture, std::move(display)});
-        }
-        QMetaObject::invokeMethod(this, &CMainFrame::CollectOpened, Qt::QueuedConnection);
-    });
-}
-
-void CMainFrame::CollectOpened() {
-    std::vector<Opened> opened;
-    {
-        std::lock_guard<std::mutex> lock(m_openMutex);
-        opened.swap(m_opened);
-    }
-    if (opened.empty()) return; // FinishWork took them already
-    for (Opened& o : opened) {
-        if (--m_nOpensRunning == 0) {
-            QGuiApplication::restoreOverrideCursor();
-            statusBar()->clearMessage();
-        }
-        if (o.generation != m_nOpenGeneration) {
-            FreeDib(o.picture); // a newer open replaces this one
-            continue;
-        }
-        if (o.picture)
-            m_pView->SetPicture(o.picture, o.display); // taken over; it asks for a rebuild
+    statusBar()->showMessage(kReadingNote + QString::fromStdString(path));
+    auto read = [path](HDIB) { return TakeAs24(ReadPictureFile(path.c_str())); };
+    auto show = [this](HDIB picture, const QImage& display) {
+        if (picture)
+            m_pView->SetPicture(picture, display); // taken over; it asks for a rebuild
         else
             statusBar()->showMessage(QStringLiteral("開けませんでした"), 5000);
-    }
+    };
+    m_pPictures->Start(read, show, nullptr, CPictureWorker::Input::Given, true, m_pView->size());
+}
+
+void CMainFrame::ReplaceSourceInBackground(CPictureWorker::Make make) {
+    auto show = [this](HDIB picture, const QImage& display) {
+        if (picture) m_pView->SetPicture(picture, display);
+    };
+    m_pPictures->Start(std::move(make), show, nullptr, CPictureWorker::Input::Given, true,
+                       m_pView->size());
 }
 
 bool CMainFrame::IsWorking() const {
-    return m_nOpensRunning > 0 || m_pBuilder->IsBusy();
+    return m_pPictures->IsBusy() || m_pBuilder->IsBusy();
 }
 
 void CMainFrame::FinishWork() {
-    if (m_nOpensRunning > 0) {
-        m_openPool.waitForDone();
-        CollectOpened();
-    }
+    m_pPictures->Finish(); // a picture shown here asks for a rebuild
     m_pBuilder->Finish();
 }

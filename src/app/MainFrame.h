@@ -3,19 +3,17 @@
 // first, then to the frame's own handlers (CommandTable.h).
 #pragma once
 
+#include "app/PictureLeases.h"
+#include "app/PictureWorker.h"
+#include "app/dialogs/FilterViewAccess.h"
 #include "image/DibPtr.h"
 
-#include <QImage>
 #include <QMainWindow>
 #include <QPointer>
-#include <QThreadPool>
 
-#include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 class COutputPanel;
 class CPhoneImageBuilder;
@@ -38,6 +36,7 @@ class CMainFrame : public QMainWindow {
     CZoomWindow* ZoomWindow() const { return m_pZoom; }
     COutputPanel* Panel() const { return m_pPanel; }
     CPhoneImageBuilder* Builder() const { return m_pBuilder; }
+    CPictureWorker* PictureWorker() const { return m_pPictures; }
     QAction* Action(int id) const;
 
     // Has the phone image rebuilt, off the window's thread, from the view's
@@ -47,11 +46,18 @@ class CMainFrame : public QMainWindow {
     // newest open wins, and a picture that cannot be read leaves the current
     // one in place.
     void OpenPictureInBackground(const std::string& path);
-    // Waits for a running open and rebuild and shows their results, so that
-    // what a command uses is what the screen shows.
+    // Makes the view's next picture off the window's thread (a paste, a
+    // capture); it replaces whatever was asked for before. `make` ignores
+    // its input. Null from it leaves the current picture in place.
+    void ReplaceSourceInBackground(CPictureWorker::Make make);
+    // Waits for running opens, turns and rebuilds and shows their results, so
+    // that what a command uses is what the screen shows.
     void FinishWork();
-    // True while an open or a rebuild is under way.
+    // True while an open, a turn or a rebuild is under way.
     bool IsWorking() const;
+    // What the brightness/contrast dialog is given of the view: it filters
+    // off the window's thread.
+    FilterViewAccess FilterAccess();
 
     // Routes a command: the source view first, then the frame's own table.
     // Returns whether anyone handled it.
@@ -127,9 +133,6 @@ class CMainFrame : public QMainWindow {
     // The frame's three settings and the panel's four.
     void WriteSettings() const;
     void ShowOutcome(const std::shared_ptr<PhoneImageOutcome>& outcome);
-    // Takes finished opens on the window's thread: the newest is shown, older
-    // ones are freed.
-    void CollectOpened();
 
     QDockWidget* m_pDockBar = nullptr;
     COutputPanel* m_pPanel = nullptr;
@@ -143,16 +146,9 @@ class CMainFrame : public QMainWindow {
     std::map<int, QAction*> m_actions;
 
     QPointer<CScreenCapture> m_pCapture; // the capture frame this window opened
+    // Source pictures the workers may still read; outlives both workers.
+    CPictureLeases m_leases;
     CPhoneImageBuilder* m_pBuilder = nullptr;
-    DibPtr m_fullColour;    // the base image of the phone image on screen
-    QThreadPool m_openPool; // one thread: plug-ins are not asked to read twice at once
-    uint64_t m_nOpenGeneration = 0;
-    int m_nOpensRunning = 0;
-    std::mutex m_openMutex; // guards m_opened, shared with the open worker
-    struct Opened {
-        uint64_t generation;
-        HDIB picture; // owned until collected
-        QImage display;
-    };
-    std::vector<Opened> m_opened;
+    CPictureWorker* m_pPictures = nullptr; // opens, pastes, captures, turns and filters
+    DibPtr m_fullColour;                   // the base image of the phone image on screen
 };

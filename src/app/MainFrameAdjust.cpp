@@ -12,16 +12,34 @@ void CMainFrame::OnCustomSize() {
     if (RunCustomSizeDialog(this, &width, &height)) m_pPanel->SetCustomSize(width, height);
 }
 
-void CMainFrame::OnFilter() {
+FilterViewAccess CMainFrame::FilterAccess() {
     CSourceView* view = m_pView;
     CPhoneImageBuilder* builder = m_pBuilder;
+    CPictureWorker* pictures = m_pPictures;
     FilterViewAccess access;
     access.sourcePicture = [view] { return view->SourcePicture(); };
-    access.setSourcePicture = [view](HDIB dib) { view->ExchangeSourcePicture(dib); };
+    access.sourceDisplay = [view] { return view->DisplayImage(); };
+    access.setSourcePicture = [view](HDIB dib, const QImage& display) {
+        view->ExchangeSourcePicture(dib, display);
+    };
     access.rebuildPhoneImage = [this, view] {
         RequestRebuild();
         view->update();
     };
     access.releasePicture = [builder](HDIB dib) { builder->Retire(dib); };
-    RunBrightnessContrast(this, access);
+    // Each release replaces the filtering asked for before it.
+    access.filterInBackground = [pictures, view](HDIB unfiltered, FilterViewAccess::Make make,
+                                                 FilterViewAccess::Show show) {
+        pictures->Start(std::move(make), std::move(show), unfiltered, CPictureWorker::Input::Given,
+                        true, view->size());
+    };
+    access.finishFiltering = [pictures] { pictures->Finish(); };
+    access.dropFiltering = [pictures] { pictures->Drop(); };
+    return access;
+}
+
+void CMainFrame::OnFilter() {
+    // The dialog filters the picture the view is about to have.
+    m_pPictures->Finish();
+    RunBrightnessContrast(this, FilterAccess());
 }

@@ -11,9 +11,9 @@ void CMainFrame::OnCapture() {
 }
 
 void CMainFrame::OnCaptureDone() {
-    HDIB picture = HandleCaptureDone(g_bFilterDialogOpen != 0, m_pCapture.data());
-    if (!picture) return;
-    m_pView->SetPicture(picture);
+    const QImage capture = CaptureToTake(g_bFilterDialogOpen != 0, m_pCapture.data());
+    if (capture.isNull()) return;
+    ReplaceSourceInBackground([capture](HDIB) { return DibFromCapture(capture); });
     RestoreMinimizedWindow(this);
 }
 

@@ -83,11 +83,14 @@ bool CMainFrame::OpenStartFile(const std::string& path) {
 
 void CMainFrame::RotateSource(int code) {
     HDIB source = m_pView->SourcePicture();
-    if (!source) return;
-    HDIB turned = RotateDib(code, source);
-    if (!turned) return;
-    // SetPicture frees the old picture, lays out, selects all and rebuilds.
-    m_pView->SetPicture(turned);
+    // With a picture still being read, the turn waits for it and turns it.
+    if (!source && !m_pPictures->IsBusy()) return;
+    auto turn = [code](HDIB picture) { return picture ? RotateDib(code, picture) : nullptr; };
+    auto show = [this](HDIB turned, const QImage& display) {
+        // SetPicture frees the old picture, lays out, selects all and rebuilds.
+        if (turned) m_pView->SetPicture(turned, display);
+    };
+    m_pPictures->Start(turn, show, source, CPictureWorker::Input::Previous, false, m_pView->size());
 }
 
 void CMainFrame::OnRotateCw() {
@@ -108,7 +111,10 @@ void CMainFrame::OnCopyPhoneImage() {
 }
 
 void CMainFrame::OnPasteSource() {
-    if (HDIB picture = PasteDibFromClipboard(this)) m_pView->SetPicture(picture);
+    // The clipboard is read here; decoding what it holds is left to the worker.
+    ClipboardPicture held = TakeClipboardPicture();
+    if (held.IsEmpty()) return;
+    ReplaceSourceInBackground([held](HDIB) { return DibFromClipboardPicture(held); });
 }
 
 void CMainFrame::OnPluginFolder() {

@@ -1,8 +1,7 @@
 #include "app/PhoneImageBuilder.h"
 
-#include <algorithm>
-
-CPhoneImageBuilder::CPhoneImageBuilder(QObject* parent) : QObject(parent) {
+CPhoneImageBuilder::CPhoneImageBuilder(CPictureLeases* leases, QObject* parent)
+    : QObject(parent), m_leases(leases) {
     m_pool.setMaxThreadCount(1);
     m_busyTimer.setSingleShot(true);
     m_busyTimer.setInterval(kBusyDelayMs);
@@ -18,8 +17,6 @@ CPhoneImageBuilder::~CPhoneImageBuilder() {
     m_pending.reset();
     m_pool.waitForDone();
     // The outcome nobody collected frees its pictures with m_done.
-    for (HDIB picture : m_retired)
-        FreeDib(picture);
 }
 
 uint64_t CPhoneImageBuilder::Request(PhoneImageRequest request) {
@@ -34,10 +31,10 @@ uint64_t CPhoneImageBuilder::Request(PhoneImageRequest request) {
 
 void CPhoneImageBuilder::Start(PhoneImageRequest request, uint64_t generation) {
     m_running = true;
+    // Leased before the job exists, so a Retire in between cannot free it.
+    m_leases->Lease(request.layout.source);
     {
-        // Set before the job exists, so a Retire in between cannot free it.
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_reading = request.layout.source;
         m_jobDone = false;
     }
     m_pool.start([this, request = std::move(request), generation]() mutable {
@@ -54,14 +51,7 @@ void CPhoneImageBuilder::Run(PhoneImageRequest request, uint64_t generation) {
     auto outcome = std::make_shared<PhoneImageOutcome>();
     outcome->generation = generation;
     if (step()) outcome->fullColour.reset(MakeBaseImage(request.layout, request.settings));
-    std::vector<HDIB> retired;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_reading = nullptr;
-        retired.swap(m_retired);
-    }
-    for (HDIB picture : retired)
-        FreeDib(picture);
+    m_leases->Return(request.layout.source);
     if (outcome->fullColour && step()) {
         request.options.cancelled = cancelled;
         outcome->result =
@@ -111,12 +101,5 @@ void CPhoneImageBuilder::Finish() {
 void CPhoneImageBuilder::Retire(HDIB picture) {
     if (!picture) return;
     if (m_pending && m_pending->first.layout.source == picture) m_pending.reset();
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (picture == m_reading) {
-            m_retired.push_back(picture);
-            return;
-        }
-    }
-    FreeDib(picture);
+    m_leases->Retire(picture);
 }

@@ -5,12 +5,13 @@
 // dropped.
 //
 // Ownership: a request only reads its source picture, until the job has made
-// the base image from it. A picture that such a job may still be reading is
-// handed to Retire, never freed directly. A finished outcome owns its
-// pictures; the builder hands the newest to resultReady and frees every stale
-// one itself.
+// the base image from it; the job leases it meanwhile. A picture that such a
+// job may still be reading is handed to Retire, never freed directly. A
+// finished outcome owns its pictures; the builder hands the newest to
+// resultReady and frees every stale one itself.
 #pragma once
 
+#include "app/PictureLeases.h"
 #include "image/DibPtr.h"
 #include "phone/PhoneConversion.h"
 #include "phone/ReduceStage.h"
@@ -48,7 +49,9 @@ class CPhoneImageBuilder : public QObject {
     // How long a rebuild may take before the readout says so.
     static constexpr int kBusyDelayMs = 150;
 
-    explicit CPhoneImageBuilder(QObject* parent = nullptr);
+    // `leases` is shared with the other workers that read source pictures and
+    // must outlive the builder.
+    explicit CPhoneImageBuilder(CPictureLeases* leases, QObject* parent = nullptr);
     // Cancels and waits for the running job; frees whatever it still holds.
     ~CPhoneImageBuilder() override;
 
@@ -91,9 +94,8 @@ class CPhoneImageBuilder : public QObject {
     std::optional<std::pair<PhoneImageRequest, uint64_t>> m_pending;
     std::function<void()> m_stepHook;
 
+    CPictureLeases* m_leases;
     std::mutex m_mutex; // guards the members below, shared with the worker
-    HDIB m_reading = nullptr;
-    std::vector<HDIB> m_retired; // owned; freed once m_reading lets go of them
     bool m_jobDone = false;
     std::shared_ptr<PhoneImageOutcome> m_done;
 };

@@ -89,10 +89,10 @@ void CSourceView::AfterNewPicture() {
     emit rebuildRequested();
 }
 
-void CSourceView::ExchangeSourcePicture(HDIB picture) {
+void CSourceView::ExchangeSourcePicture(HDIB picture, const QImage& display) {
     if (!picture) return;
     m_hSource = picture;
-    m_bDisplayStale = true;
+    UseDisplayImage(display);
     update();
 }
 
@@ -112,13 +112,20 @@ RECT CSourceView::PictureRectFor(QSize viewSize, int pw, int ph, double* scale) 
 
 bool CSourceView::SetPicture(HDIB picture, const QImage& display) {
     if (!SetPicture(picture)) return false;
-    // Made for the size the view had when the open began; a resize since
+    UseDisplayImage(display);
+    return true;
+}
+
+void CSourceView::UseDisplayImage(const QImage& display) {
+    // Made for the size the view had when the work began; a resize since
     // then leaves it stale, and the paint makes its own.
-    if (display.size() == QSize(RectWidth(m_rcPicture), RectHeight(m_rcPicture))) {
+    if (!display.isNull() &&
+        display.size() == QSize(RectWidth(m_rcPicture), RectHeight(m_rcPicture))) {
         m_imgDisplay = display;
         m_bDisplayStale = false;
+    } else {
+        m_bDisplayStale = true;
     }
-    return true;
 }
 
 void CSourceView::LayoutPicture() {

@@ -39,7 +39,8 @@ class CSourceView : public QWidget {
     // Makes `picture` the source picture without freeing the one it replaces
     // and keeps the layout and the selection: the brightness/contrast dialog
     // owns the pictures it swaps in and out while it runs. Null is ignored.
-    void ExchangeSourcePicture(HDIB picture);
+    // `display` is its display-sized copy when one was made beforehand.
+    void ExchangeSourcePicture(HDIB picture, const QImage& display = QImage());
 
     // Picture rectangle and display scale from the client size.
     void LayoutPicture();
@@ -63,6 +64,9 @@ class CSourceView : public QWidget {
     bool OnUpdateCmdUI(int id, bool* enabled, bool* checked) const;
 
     HDIB SourcePicture() const { return m_hSource; }
+    // The display-sized copy of the source picture; null until a paint or a
+    // worker has made one for the current size.
+    QImage DisplayImage() const { return m_bDisplayStale ? QImage() : m_imgDisplay; }
     const RECT& PictureRect() const { return m_rcPicture; }
     double DisplayScale() const { return m_dScale; }
     const RECT& Selection() const { return m_rcSelection; }
@@ -86,6 +90,9 @@ class CSourceView : public QWidget {
   private:
     void FreeSource();
     void AfterNewPicture();
+    // Takes a display copy made elsewhere when it fits the picture rectangle;
+    // otherwise the next paint makes one.
+    void UseDisplayImage(const QImage& display);
     // Asks for a repaint of the band's outline only.
     void UpdateBand(const RECT& band);
 

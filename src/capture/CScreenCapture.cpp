@@ -181,12 +181,12 @@ void CScreenCapture::OnCapture() {
     if (m_hWndNotify) QCoreApplication::postEvent(m_hWndNotify, new QEvent(m_nNotifyMsg));
 }
 
-bool CScreenCapture::GetCaptureBitmap(BITMAP& out) const {
-    if (!m_bHasCapture || m_hCaptureBitmap.isNull()) return false;
-    out.bmWidth = m_hCaptureBitmap.width();
-    out.bmHeight = m_hCaptureBitmap.height();
-    out.bmWidthBytes = int32_t(m_hCaptureBitmap.bytesPerLine());
+bool DescribeCapture(const QImage& capture, BITMAP& out) {
+    if (capture.isNull() || capture.format() != QImage::Format_RGB32) return false;
+    out.bmWidth = capture.width();
+    out.bmHeight = capture.height();
+    out.bmWidthBytes = int32_t(capture.bytesPerLine());
     out.bmBitsPixel = 32; // Format_RGB32 is B, G, R, x in memory on little-endian
-    out.bmBits = m_hCaptureBitmap.constBits();
+    out.bmBits = capture.constBits();
     return true;
 }

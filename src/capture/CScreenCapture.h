@@ -28,6 +28,10 @@
 
 class QToolBar;
 
+// Describes a 32-bit capture as a BITMAP viewing its rows; false for a null
+// image or another format.
+bool DescribeCapture(const QImage& capture, BITMAP& out);
+
 class CScreenCapture : public QMainWindow {
     Q_OBJECT
   public:
@@ -43,7 +47,10 @@ class CScreenCapture : public QMainWindow {
 
     // A view of the last capture (32-bit rows, top-down), valid until the next
     // capture, size change or destruction. False when the frame holds none.
-    bool GetCaptureBitmap(BITMAP& out) const;
+    bool GetCaptureBitmap(BITMAP& out) const { return DescribeCapture(CaptureImage(), out); }
+    // The last capture as a shared image that stays valid whatever the frame
+    // does next; null when the frame holds none.
+    QImage CaptureImage() const { return m_bHasCapture ? m_hCaptureBitmap : QImage(); }
 
     // The mask last given to the window, in client coordinates.
     const QRegion& WindowRegion() const { return m_region; }

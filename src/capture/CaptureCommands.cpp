@@ -15,10 +15,17 @@ void CloseScreenCapture() {
 }
 
 HDIB HandleCaptureDone(bool filterDialogOpen, const CScreenCapture* frame) {
-    if (filterDialogOpen) return nullptr;
-    BITMAP bitmap;
-    if (!frame || !frame->GetCaptureBitmap(bitmap)) return nullptr;
-    return DibFromBitmap(bitmap);
+    return DibFromCapture(CaptureToTake(filterDialogOpen, frame));
+}
+
+QImage CaptureToTake(bool filterDialogOpen, const CScreenCapture* frame) {
+    if (filterDialogOpen || !frame) return QImage();
+    return frame->CaptureImage();
+}
+
+HDIB DibFromCapture(const QImage& capture) {
+    BITMAP bitmap{};
+    return DescribeCapture(capture, bitmap) ? DibFromBitmap(bitmap) : nullptr;
 }
 
 void RestoreMinimizedWindow(QWidget* window) {

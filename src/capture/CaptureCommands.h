@@ -4,6 +4,8 @@
 
 #include "image/Dib.h"
 
+#include <QImage>
+
 class CScreenCapture;
 class QObject;
 class QWidget;
@@ -21,6 +23,11 @@ void CloseScreenCapture();
 // contrast dialog is open (its pictures must stay valid), or when there is no
 // frame or the frame holds no capture. The frame keeps its own copy.
 HDIB HandleCaptureDone(bool filterDialogOpen, const CScreenCapture* frame);
+// The same in two halves, so that the picture can be made off the window's
+// thread: the capture to take (null when the event is to be ignored), and the
+// picture made from it (owned by the caller, null for a null image).
+QImage CaptureToTake(bool filterDialogOpen, const CScreenCapture* frame);
+HDIB DibFromCapture(const QImage& capture);
 
 // Brings a minimised window back to the state it had before minimising (a
 // maximised window comes back maximised). Does nothing otherwise.

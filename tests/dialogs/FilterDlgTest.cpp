@@ -21,11 +21,15 @@ struct FakeView {
     HDIB source = nullptr;
     int rebuilds = 0;
     bool flagDuringDialog = false;
-    FilterViewAccess access{[this] { return source; }, [this](HDIB dib) { source = dib; },
-                            [this] {
-                                ++rebuilds;
-                                flagDuringDialog = g_bFilterDialogOpen;
-                            }};
+    FilterViewAccess access;
+    FakeView() {
+        access.sourcePicture = [this] { return source; };
+        access.setSourcePicture = [this](HDIB dib, const QImage&) { source = dib; };
+        access.rebuildPhoneImage = [this] {
+            ++rebuilds;
+            flagDuringDialog = g_bFilterDialogOpen;
+        };
+    }
     ~FakeView() { FreeDib(source); }
 };
 

@@ -68,12 +68,23 @@ int32_t CFilterDlg::Parameter() const {
 
 void CFilterDlg::OnSliderReleased() {
     const int32_t param = Parameter();
-    WaitCursor wait;
     // Always from the unfiltered picture, so repeated releases never pile up.
-    HDIB filtered = FilterDib(m_hUnfiltered, nullptr, BrightnessContrastPixel, param);
+    auto filter = [param](HDIB unfiltered) {
+        return FilterDib(unfiltered, nullptr, BrightnessContrastPixel, param);
+    };
+    auto show = [this](HDIB filtered, const QImage& display) { ShowFiltered(filtered, display); };
+    if (m_pView && m_pView->filterInBackground) {
+        m_pView->filterInBackground(m_hUnfiltered, filter, show);
+    } else {
+        WaitCursor wait;
+        show(filter(m_hUnfiltered), QImage());
+    }
+}
+
+void CFilterDlg::ShowFiltered(HDIB filtered, const QImage& display) {
     if (filtered) {
         // The view must let go of the old copy before it is freed.
-        if (m_pView) m_pView->setSourcePicture(filtered);
+        if (m_pView) m_pView->setSourcePicture(filtered, display);
         if (m_hFiltered) {
             if (m_pView)
                 m_pView->Release(m_hFiltered);

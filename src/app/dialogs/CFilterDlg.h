@@ -1,6 +1,7 @@
 // "フィルタリング処理": brightness and contrast of the source picture on two
 // sliders. Each mouse release on a slider filters the unfiltered picture
-// afresh and shows the result in the source view and the phone preview.
+// afresh (off the window's thread when the view allows it) and shows the
+// result in the source view and the phone preview.
 //
 // The dialog frees only filtered copies it replaces; the last one and the
 // unfiltered picture are settled by its opener (RunBrightnessContrast).
@@ -27,6 +28,9 @@ class CFilterDlg : public QDialog {
     int32_t Parameter() const;
     // What a mouse release on a slider does.
     void OnSliderReleased();
+    // Shows a filtered copy (null: none could be made) and has the phone
+    // image rebuilt.
+    void ShowFiltered(HDIB filtered, const QImage& display);
 
   private:
     CReleaseSlider* m_brightness;

@@ -7,6 +7,7 @@ bool g_bFilterDialogOpen = false;
 bool RunBrightnessContrast(QWidget* parent, const FilterViewAccess& view) {
     HDIB unfiltered = view.sourcePicture();
     if (!unfiltered) return false;
+    const QImage unfilteredDisplay = view.sourceDisplay ? view.sourceDisplay() : QImage();
 
     CFilterDlg dlg(parent);
     dlg.m_pView = &view;
@@ -14,10 +15,14 @@ bool RunBrightnessContrast(QWidget* parent, const FilterViewAccess& view) {
     g_bFilterDialogOpen = true;
     const bool accepted = dlg.exec() == QDialog::Accepted;
 
+    // OK keeps what the sliders say, so the filtering still running is
+    // waited for; any other end forgets it.
+    if (accepted && view.finishFiltering) view.finishFiltering();
+    if (!accepted && view.dropFiltering) view.dropFiltering();
     if (accepted) {
         if (dlg.m_hFiltered) view.Release(unfiltered);
     } else {
-        view.setSourcePicture(unfiltered);
+        view.setSourcePicture(unfiltered, unfilteredDisplay);
         if (dlg.m_hFiltered) view.Release(dlg.m_hFiltered);
         view.rebuildPhoneImage();
     }

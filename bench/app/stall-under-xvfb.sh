@@ -81,8 +81,8 @@ if ! wait_for 15 xdotool getdisplaygeometry || ! kill -0 "$xvfb" 2>/dev/null; th
   exit 1
 fi
 openbox >"$tmp/openbox.log" 2>&1 &
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; }
-wait_for 15 wm_running || { echo "openbox did not start" >&2; exit 1; }
+wm_running() { [[ $(xprop -root _NET_SUPPORTING_WM_CHECK) == *"window id"* ]]; }
+wait_for 15 wm_running || { echo "openbox did not start:" >&2; cat "$tmp/openbox.log" >&2; exit 1; }
 
 mkdir -m 700 "$tmp/runtime"
 mkdir -p "$tmp/config/KURU"

@@ -111,11 +111,18 @@ void BM_RubberBandMove(benchmark::State& state) {
 }
 BENCHMARK(BM_RubberBandMove)->Unit(benchmark::kMillisecond);
 
+std::string BigJpeg();
+
 // Release until the preview shows the new phone image, with the options off
-// (0) or all on (1).
+// (0), all on (1), or all on with the photo-like JPEG instead of the smooth
+// synthetic picture (2).
 void BM_ReleaseToPreview(benchmark::State& state) {
     Scene scene;
-    if (state.range(0) == 1) scene.AllOptionsOn();
+    if (state.range(0) >= 1) scene.AllOptionsOn();
+    if (state.range(0) == 2) {
+        scene.frame->OpenPictureInBackground(BigJpeg());
+        scene.frame->FinishWork();
+    }
     CPhonePreview* preview = scene.frame->Panel()->Preview();
     QImage previewImage(preview->size(), QImage::Format_RGB32);
     int step = 0;
@@ -132,7 +139,7 @@ void BM_ReleaseToPreview(benchmark::State& state) {
         ++step;
     }
 }
-BENCHMARK(BM_ReleaseToPreview)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReleaseToPreview)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One rebuild of the phone image from the whole 4000 x 3000 picture into
 // 120 x 160 (profile 22, the lock on), nearest (0) or smooth (1).

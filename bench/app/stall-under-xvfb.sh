@@ -6,7 +6,7 @@
 # goal is no answer later than 50 ms. Each user step is done with xdotool under
 # its own measuring window; the table gives per step the worst answer and how
 # many answers were over 50 ms. "settled" is when the phone preview last
-# changed, in ms after the step's action: near the end of the window means the
+# changed, in ms after the step's action (after the release, for the drag): near the end of the window means the
 # step's work may not have finished inside it.
 #
 #   bench/app/stall-under-xvfb.sh BIN_DIR PROBER_SOURCE [OUTPUT_FILE]
@@ -155,7 +155,10 @@ measure() {
   sleep 0.5
   local t0
   t0=$(date +%s%3N)
+  rm -f "$tmp/t0"
   "$@" || true
+  # A step whose action takes a while (the drag's moves) stamps its own start.
+  [ -s "$tmp/t0" ] && t0=$(cat "$tmp/t0")
   wait "$probe" || true
   if [ -n "${STALL_SHOTS:-}" ]; then
     "$python" -c 'import sys; from PIL import ImageGrab; ImageGrab.grab(xdisplay=sys.argv[1]).save(sys.argv[2])' \
@@ -191,6 +194,7 @@ drag() {
       $((drag_from[1] + (drag_to[1] - drag_from[1]) * i / 10))
     sleep 0.03
   done
+  date +%s%3N >"$tmp/t0" # "settled" counts from the release
   xdotool mouseup 1
 }
 # 編集 → 明るさ・コントラストの調整, the fourth entry of the menu.

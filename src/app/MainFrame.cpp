@@ -1,7 +1,6 @@
 #include "app/MainFrame.h"
 
 #include "app/CommandTable.h"
-#include "app/DrawDib.h"
 #include "app/MenuPrompts.h"
 #include "app/OutputPanel.h"
 #include "app/PhoneImageBuilder.h"
@@ -361,21 +360,18 @@ void CMainFrame::ShowOutcome(const std::shared_ptr<PhoneImageOutcome>& outcome) 
 
 void CMainFrame::OpenPictureInBackground(const std::string& path) {
     statusBar()->showMessage(kReadingNote + QString::fromStdString(path));
-    auto read = [path](HDIB) { return TakeAs24(ReadPictureFile(path.c_str())); };
-    auto show = [this](HDIB picture, const QImage& display) {
-        if (picture)
-            m_pView->SetPicture(picture, display); // taken over; it asks for a rebuild
-        else
-            statusBar()->showMessage(QStringLiteral("開けませんでした"), 5000);
-    };
-    m_pPictures->Start(read, show, nullptr, CPictureWorker::Input::Given, true, m_pView->size());
+    ReplaceSourceInBackground([path](HDIB) { return TakeAs24(ReadPictureFile(path.c_str())); },
+                              true);
 }
 
-void CMainFrame::ReplaceSourceInBackground(CPictureWorker::Make make) {
-    auto show = [this](HDIB picture, const QImage& display) {
-        if (picture) m_pView->SetPicture(picture, display);
+void CMainFrame::ReplaceSourceInBackground(CPictureWorker::Make make, bool noteFailure) {
+    auto show = [this, noteFailure](HDIB picture, const QImage& display) {
+        if (picture)
+            m_pView->SetPicture(picture, display); // taken over; it asks for a rebuild
+        else if (noteFailure)
+            statusBar()->showMessage(QStringLiteral("開けませんでした"), 5000);
     };
-    m_pPictures->Start(std::move(make), show, nullptr, CPictureWorker::Input::Given, true,
+    m_pPictures->Start(std::move(make), show, nullptr, CPictureWorker::Kind::Replaces,
                        m_pView->size());
 }
 

@@ -46,10 +46,11 @@ class CMainFrame : public QMainWindow {
     // newest open wins, and a picture that cannot be read leaves the current
     // one in place.
     void OpenPictureInBackground(const std::string& path);
-    // Makes the view's next picture off the window's thread (a paste, a
-    // capture); it replaces whatever was asked for before. `make` ignores
-    // its input. Null from it leaves the current picture in place.
-    void ReplaceSourceInBackground(CPictureWorker::Make make);
+    // Makes the view's next picture off the window's thread (an open, a
+    // paste, a capture); it replaces whatever was asked for before. `make`
+    // ignores its input. Null from it leaves the current picture in place,
+    // with a note in the status bar when `noteFailure`.
+    void ReplaceSourceInBackground(CPictureWorker::Make make, bool noteFailure = false);
     // Waits for running opens, turns and rebuilds and shows their results, so
     // that what a command uses is what the screen shows.
     void FinishWork();

@@ -30,8 +30,8 @@ FilterViewAccess CMainFrame::FilterAccess() {
     // Each release replaces the filtering asked for before it.
     access.filterInBackground = [pictures, view](HDIB unfiltered, FilterViewAccess::Make make,
                                                  FilterViewAccess::Show show) {
-        pictures->Start(std::move(make), std::move(show), unfiltered, CPictureWorker::Input::Given,
-                        true, view->size());
+        pictures->Start(std::move(make), std::move(show), unfiltered,
+                        CPictureWorker::Kind::Replaces, view->size());
     };
     access.finishFiltering = [pictures] { pictures->Finish(); };
     access.dropFiltering = [pictures] { pictures->Drop(); };

@@ -90,7 +90,7 @@ void CMainFrame::RotateSource(int code) {
         // SetPicture frees the old picture, lays out, selects all and rebuilds.
         if (turned) m_pView->SetPicture(turned, display);
     };
-    m_pPictures->Start(turn, show, source, CPictureWorker::Input::Previous, false, m_pView->size());
+    m_pPictures->Start(turn, show, source, CPictureWorker::Kind::Follows, m_pView->size());
 }
 
 void CMainFrame::OnRotateCw() {

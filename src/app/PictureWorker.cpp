@@ -7,7 +7,7 @@ struct CPictureWorker::Job {
     Make make;
     Show show;
     HDIB input; // leased until the job has run
-    Input from;
+    Kind kind;
     QSize displayFor;
     bool hidden = false; // window's thread only
     // Written by the worker under m_mutex.
@@ -28,16 +28,15 @@ CPictureWorker::~CPictureWorker() {
     m_leases->Return(m_lastMade);
 }
 
-void CPictureWorker::Start(Make make, Show show, HDIB input, Input from, bool replacesEarlier,
-                           QSize displayFor) {
-    if (replacesEarlier)
+void CPictureWorker::Start(Make make, Show show, HDIB input, Kind kind, QSize displayFor) {
+    if (kind == Kind::Replaces)
         for (const std::shared_ptr<Job>& job : m_jobs)
             job->hidden = true;
     auto job = std::make_shared<Job>();
     job->make = std::move(make);
     job->show = std::move(show);
     job->input = input;
-    job->from = from;
+    job->kind = kind;
     job->displayFor = displayFor;
     // Leased before the job exists, so the owner cannot free it in between.
     m_leases->Lease(input);
@@ -48,7 +47,7 @@ void CPictureWorker::Start(Make make, Show show, HDIB input, Input from, bool re
 
 void CPictureWorker::Run(const std::shared_ptr<Job>& job) {
     HDIB input = job->input;
-    if (job->from == Input::Previous) {
+    if (job->kind == Kind::Follows) {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_lastMade) input = m_lastMade;
     }

@@ -34,9 +34,13 @@ class CPictureWorker : public QObject {
     // size when the job was asked for.
     using Show = std::function<void(HDIB picture, const QImage& display)>;
 
-    enum class Input {
-        Given,    // the picture handed to Start
-        Previous, // the picture the job before made, else the one handed to Start
+    enum class Kind {
+        // Reads the picture handed to Start; nothing asked for before it is
+        // shown (what those jobs make still serves a later Follows job).
+        Replaces,
+        // Reads the picture the job before it made, else the one handed to
+        // Start, and is shown after it.
+        Follows,
     };
 
     // `leases` is shared with the other workers that read source pictures and
@@ -45,10 +49,8 @@ class CPictureWorker : public QObject {
     // Waits for the running job; frees everything made and not yet shown.
     ~CPictureWorker() override;
 
-    // Queues a job. With `replacesEarlier`, nothing asked for before it is
-    // shown (what those jobs make still serves as a later job's Previous).
-    void Start(Make make, Show show, HDIB input, Input from, bool replacesEarlier,
-               QSize displayFor);
+    // Queues a job; `displayFor` is the view's size.
+    void Start(Make make, Show show, HDIB input, Kind kind, QSize displayFor);
     // Waits for every job and shows what they made, before returning.
     void Finish();
     // Nothing asked for so far is shown.
@@ -73,5 +75,5 @@ class CPictureWorker : public QObject {
     std::deque<std::shared_ptr<Job>> m_jobs; // asked for and not yet shown, oldest first
 
     std::mutex m_mutex;        // guards the jobs' results and m_lastMade, shared with the worker
-    HDIB m_lastMade = nullptr; // leased while jobs are unanswered: what a Previous job reads
+    HDIB m_lastMade = nullptr; // leased while jobs are unanswered: what a Follows job reads
 };

@@ -4,7 +4,7 @@
 //
 // Ownership: the frame deletes itself when its window is closed; the main
 // frame closes it on its own destruction (CloseScreenCapture). The captured
-// picture belongs to the frame; readers copy it (HandleCaptureDone).
+// picture belongs to the frame; readers copy it (DibFromCapture).
 //
 // While minimised the frame keeps its hole, buffer and last capture as they
 // were and a capture request takes nothing; restoring it re-makes both.

@@ -14,10 +14,6 @@ void CloseScreenCapture() {
     delete g_pScreenCapture;
 }
 
-HDIB HandleCaptureDone(bool filterDialogOpen, const CScreenCapture* frame) {
-    return DibFromCapture(CaptureToTake(filterDialogOpen, frame));
-}
-
 QImage CaptureToTake(bool filterDialogOpen, const CScreenCapture* frame) {
     if (filterDialogOpen || !frame) return QImage();
     return frame->CaptureImage();

@@ -18,15 +18,14 @@ CScreenCapture* OpenScreenCapture(QObject* mainFrame);
 // Closes an open capture frame; called when the main frame goes away.
 void CloseScreenCapture();
 
-// The capture-done event. Returns the new source picture, which the caller
-// owns, or null when the event is to be ignored: while the brightness and
-// contrast dialog is open (its pictures must stay valid), or when there is no
-// frame or the frame holds no capture. The frame keeps its own copy.
-HDIB HandleCaptureDone(bool filterDialogOpen, const CScreenCapture* frame);
-// The same in two halves, so that the picture can be made off the window's
-// thread: the capture to take (null when the event is to be ignored), and the
-// picture made from it (owned by the caller, null for a null image).
+// The capture-done event, in two halves so that the picture can be made off
+// the window's thread. The capture to take: null when the event is to be
+// ignored, while the brightness and contrast dialog is open (its pictures
+// must stay valid), or when there is no frame or the frame holds no capture.
+// It shares the frame's pixels and stays valid whatever the frame does next.
 QImage CaptureToTake(bool filterDialogOpen, const CScreenCapture* frame);
+// The new source picture made from it, owned by the caller; null for a null
+// image.
 HDIB DibFromCapture(const QImage& capture);
 
 // Brings a minimised window back to the state it had before minimising (a

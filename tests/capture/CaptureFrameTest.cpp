@@ -120,10 +120,10 @@ TEST(CaptureDone, IgnoredWhileFilterDialogOpenOrWithoutFrameOrCapture) {
     ASSERT_NE(frame, nullptr);
     // Open but never captured: the buffer exists, yet holds no screen pixels.
     EXPECT_FALSE(frame->BufferSize().isEmpty());
-    EXPECT_EQ(HandleCaptureDone(false, frame), nullptr);
-    EXPECT_EQ(HandleCaptureDone(true, frame), nullptr);
-    EXPECT_EQ(HandleCaptureDone(false, nullptr), nullptr);
-    EXPECT_EQ(HandleCaptureDone(true, nullptr), nullptr);
+    EXPECT_EQ(DibFromCapture(CaptureToTake(false, frame)), nullptr);
+    EXPECT_EQ(DibFromCapture(CaptureToTake(true, frame)), nullptr);
+    EXPECT_EQ(DibFromCapture(CaptureToTake(false, nullptr)), nullptr);
+    EXPECT_EQ(DibFromCapture(CaptureToTake(true, nullptr)), nullptr);
 }
 
 TEST(CaptureDone, RestoresAMinimisedWindowToItsFormerState) {

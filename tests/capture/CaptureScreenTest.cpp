@@ -98,7 +98,7 @@ class CaptureScreen : public ::testing::Test {
                 EXPECT_EQ(m_mainFrame.count, before);
                 QTest::qWait(20);
                 EXPECT_EQ(m_mainFrame.count, before + 1);
-                dib = HandleCaptureDone(false, g_pScreenCapture);
+                dib = DibFromCapture(CaptureToTake(false, g_pScreenCapture));
                 return WrongPixels(dib) == 0;
             },
             3000);
@@ -165,7 +165,7 @@ TEST_F(CaptureScreen, ResizingChangesHoleAndCaptureSize) {
         last = hole.size();
         EXPECT_EQ(m_frame->BufferSize(), hole.size());
         // A fresh buffer holds no capture until the next press.
-        EXPECT_EQ(HandleCaptureDone(false, m_frame), nullptr);
+        EXPECT_EQ(DibFromCapture(CaptureToTake(false, m_frame)), nullptr);
         HDIB dib = CaptureAndTake();
         ExpectPatternUnderHole(dib);
         FreeDib(dib);
@@ -177,9 +177,9 @@ TEST_F(CaptureScreen, DroppedWhileFilterDialogOpen) {
     HDIB dib = CaptureAndTake();
     ASSERT_NE(dib, nullptr);
     FreeDib(dib);
-    EXPECT_EQ(HandleCaptureDone(true, g_pScreenCapture), nullptr);
+    EXPECT_EQ(DibFromCapture(CaptureToTake(true, g_pScreenCapture)), nullptr);
     // The frame keeps its capture: a later event, with the dialog gone, takes it.
-    dib = HandleCaptureDone(false, g_pScreenCapture);
+    dib = DibFromCapture(CaptureToTake(false, g_pScreenCapture));
     ExpectPatternUnderHole(dib);
     FreeDib(dib);
 }
@@ -192,7 +192,7 @@ TEST_F(CaptureScreen, MinimisedFrameTakesNothing) {
     m_frame->OnCapture();
     QTest::qWait(50);
     EXPECT_EQ(m_mainFrame.count, before);
-    EXPECT_EQ(HandleCaptureDone(false, m_frame), nullptr);
+    EXPECT_EQ(DibFromCapture(CaptureToTake(false, m_frame)), nullptr);
 
     m_frame->showNormal();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_frame->isMinimized(); }, 5000));

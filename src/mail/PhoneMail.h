@@ -25,6 +25,7 @@ struct MailFormFields {
     std::string imageFile;        // a file the user chose
     std::string currentImagePath; // the phone image's temporary file, "" when none
     bool sendCurrentImage = false;
+    std::string currentImageName; // the name the phone image is attached under ("photo.png")
 };
 
 // The form's checks in order: the message of the first that fails, or "".
@@ -46,6 +47,8 @@ struct PhoneMailRequest {
     std::string smtpServer;
     unsigned port = 25; // 0: the usual port of `security`
     std::string attachmentPath;
+    // The name the attachment shows (UTF-8, "photo.png"); empty: the file's own name.
+    std::string attachmentName;
     // Time for the Date line; empty means now.
     std::function<std::time_t()> clock;
     SmtpSecurity security = SmtpSecurity::kNone;
@@ -83,6 +86,10 @@ struct SmtpWaitOptions {
     int timeoutMs = 60000;           // each step
     CSmtpChannel::PumpCallback pump; // called while waiting, may be empty
     int overallTimeoutMs = 300000;   // the whole send, connecting included
+    // The reply to the end of the message: servers check the mail before
+    // they answer, and RFC 5321 gives them ten minutes. The whole send may
+    // take this long after the message went.
+    int finalReplyTimeoutMs = 600000;
 };
 
 // Checks, builds, connects, sends, and says goodbye; never throws.

@@ -76,7 +76,7 @@ TEST_F(TlsSmtpTest, MailArrivesThroughEitherKindOfTlsWithALogin) {
         EXPECT_EQ(ReadFileBytes(prefix + ".auth"), std::string(c.used) + "\n");
         const std::string content = ReadFileBytes(prefix + ".content");
         EXPECT_EQ(content, ComposePhoneMail(request) + "\r\n");
-        const std::string head = "Content-Transfer-Encoding: base64\r\n\r\n";
+        const std::string head = "Content-Disposition: attachment; filename=\"phone.png\"\r\n\r\n";
         const size_t start = content.find(head, content.find("image/png"));
         ASSERT_NE(start, std::string::npos);
         const size_t end = content.find("\r\n\r\n", start + head.size());
@@ -102,7 +102,10 @@ TEST_F(TlsSmtpTest, EightBitTextOnlyWhereTheServerTakesIt) {
         ASSERT_TRUE(result.accepted) << result.text;
 
         const std::string content = ReadFileBytes(prefix + ".content");
-        EXPECT_EQ(ReadFileBytes(prefix + ".options"), offered ? "BODY=8BITMIME" : "");
+        // SIZE is announced by the server, so the client gives the message's size.
+        const std::string options = ReadFileBytes(prefix + ".options");
+        EXPECT_EQ(options.rfind(offered ? "BODY=8BITMIME SIZE=" : "SIZE=", 0), 0u) << options;
+        EXPECT_EQ(std::stoul(options.substr(options.find("SIZE=") + 5)), content.size() - 2);
         EXPECT_EQ(HasEightBitByte(content), offered);
         EXPECT_EQ(
             content.find("Content-Transfer-Encoding: base64\r\n\r\ngrGC8YLJgr+CzQ0Kk/GNc5ba") !=
@@ -164,16 +167,18 @@ TEST_F(TlsSmtpTest, RefusedLoginAndRefusedCertificatesEndTheSend) {
 
 TEST_F(TlsSmtpTest, ThePasswordIsNeverSentInTheClear) {
     // A server that does not offer STARTTLS: the client stops after EHLO.
-    ScriptedSmtpServer stripped(
-        {Say("220 hi\r\n"), Hear(), Say("250-hello\r\n250 AUTH PLAIN LOGIN\r\n")});
+    ScriptedSmtpServer stripped({Say("220 hi\r\n"), Hear(),
+                                 Say("250-hello\r\n250 AUTH PLAIN LOGIN\r\n"), Hear(),
+                                 Say("221 bye\r\n")});
     PhoneMailRequest request = Request(stripped.Port(), SmtpSecurity::kStartTls, "secret");
     MailSendResult result = SendPhoneMail(request, {2000, {}});
     stripped.Finish();
     EXPECT_EQ(result.text.rfind("メールサーバーが STARTTLS に対応していません。", 0), 0u)
         << result.text;
-    ASSERT_EQ(stripped.heard.size(), 1u);
+    // ... and says goodbye, as the server still listens.
+    ASSERT_EQ(stripped.heard.size(), 2u);
     EXPECT_EQ(stripped.heard[0].rfind("EHLO ", 0), 0u);
-    EXPECT_EQ(stripped.afterScript, "");
+    EXPECT_EQ(stripped.heard[1], "QUIT");
 
     // A login without security is refused before any connection.
     ScriptedSmtpServer plain({Say("220 hi\r\n")});
@@ -188,15 +193,17 @@ TEST_F(TlsSmtpTest, ThePasswordIsNeverSentInTheClear) {
 TEST_F(TlsSmtpTest, SecurityWithoutLoginAndTheRefusedStartTls) {
     // STARTTLS without a user: EHLO, STARTTLS, and a refusal in the server's words.
     ScriptedSmtpServer refusing({Say("220 hi\r\n"), Hear(), Say("250-hello\r\n250 STARTTLS\r\n"),
-                                 Hear(), Say("454 4.7.0 TLS not available\r\n")});
+                                 Hear(), Say("454 4.7.0 TLS not available\r\n"), Hear(),
+                                 Say("221 bye\r\n")});
     PhoneMailRequest request = Request(refusing.Port(), SmtpSecurity::kStartTls, "");
     request.login = {};
     MailSendResult result = SendPhoneMail(request, {2000, {}});
     refusing.Finish();
     EXPECT_EQ(result.text, "メールサーバーが STARTTLS を受け付けませんでした。\n"
                            "サーバーの応答: 454 4.7.0 TLS not available");
-    ASSERT_EQ(refusing.heard.size(), 2u);
+    ASSERT_EQ(refusing.heard.size(), 3u);
     EXPECT_EQ(refusing.heard[1], "STARTTLS");
+    EXPECT_EQ(refusing.heard[2], "QUIT");
 }
 
 TEST_F(TlsSmtpTest, AStalledHandshakeTimesOutWhilePumping) {

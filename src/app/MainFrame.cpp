@@ -361,15 +361,19 @@ void CMainFrame::ShowOutcome(const std::shared_ptr<PhoneImageOutcome>& outcome) 
 void CMainFrame::OpenPictureInBackground(const std::string& path) {
     statusBar()->showMessage(kReadingNote + QString::fromStdString(path));
     ReplaceSourceInBackground([path](HDIB) { return TakeAs24(ReadPictureFile(path.c_str())); },
-                              true);
+                              true, path);
 }
 
-void CMainFrame::ReplaceSourceInBackground(CPictureWorker::Make make, bool noteFailure) {
-    auto show = [this, noteFailure](HDIB picture, const QImage& display) {
-        if (picture)
+void CMainFrame::ReplaceSourceInBackground(CPictureWorker::Make make, bool noteFailure,
+                                           const std::string& pictureFile) {
+    auto show = [this, noteFailure, pictureFile](HDIB picture, const QImage& display) {
+        if (picture) {
             m_pView->SetPicture(picture, display); // taken over; it asks for a rebuild
-        else if (noteFailure)
+            m_strPictureFile = pictureFile;
+            m_strSavedFile.clear();
+        } else if (noteFailure) {
             statusBar()->showMessage(QStringLiteral("開けませんでした"), 5000);
+        }
     };
     m_pPictures->Start(std::move(make), show, nullptr, CPictureWorker::Kind::Replaces,
                        m_pView->size());

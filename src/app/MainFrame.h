@@ -50,7 +50,9 @@ class CMainFrame : public QMainWindow {
     // paste, a capture); it replaces whatever was asked for before. `make`
     // ignores its input. Null from it leaves the current picture in place,
     // with a note in the status bar when `noteFailure`.
-    void ReplaceSourceInBackground(CPictureWorker::Make make, bool noteFailure = false);
+    // `pictureFile` names the file the new picture comes from ("" for none).
+    void ReplaceSourceInBackground(CPictureWorker::Make make, bool noteFailure = false,
+                                   const std::string& pictureFile = std::string());
     // Waits for running opens, turns and rebuilds and shows their results, so
     // that what a command uses is what the screen shows.
     void FinishWork();
@@ -139,6 +141,10 @@ class CMainFrame : public QMainWindow {
     COutputPanel* m_pPanel = nullptr;
     std::string m_strLoadPath;
     std::string m_strSavePath;
+    // The open picture's file and where its phone image was last saved: the
+    // name a mail attaches it under. "" for a pasted or captured picture.
+    std::string m_strPictureFile;
+    std::string m_strSavedFile;
     QLabel* m_pMessagePane = nullptr;
     QToolBar* m_pToolBar = nullptr;
     CSourceView* m_pView = nullptr;

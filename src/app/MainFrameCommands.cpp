@@ -75,6 +75,8 @@ bool CMainFrame::OpenStartFile(const std::string& path) {
     const std::string full = info.absoluteFilePath().toStdString();
     if (!info.isDir() && m_pView->OpenPictureFile(full.c_str())) {
         m_strLoadPath = GetFolderPart(full);
+        m_strPictureFile = full;
+        m_strSavedFile.clear();
         return true;
     }
     statusBar()->showMessage(QStringLiteral("開けませんでした: ") + QString::fromStdString(path));

@@ -15,7 +15,6 @@
 #include "platform/Version.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <sys/stat.h>
 
 namespace {
@@ -57,13 +56,6 @@ bool MailAccessFor(const ConvertOptions& o, SmtpSecurity& security, SmtpLogin& l
     return ReadSmtpPassword(o.smtpPasswordFile, login.password, error);
 }
 
-// The name the mail shows for the picture: the written file's, else the
-// input's stem with the format's extension.
-std::string AttachmentNameFor(const ConvertOptions& o, bool png) {
-    if (!o.output.empty()) return std::filesystem::path(o.output).filename().string();
-    return std::filesystem::path(o.inputs.front()).stem().string() + (png ? ".png" : ".jpg");
-}
-
 // Sends the phone image as the mail dialog does with its check box set: the
 // same temporary "~kt" file, the same checks, the same message and client.
 // `attachedBytes` is the size of the picture that was attached (0 when none).
@@ -85,7 +77,7 @@ MailSendResult MailPhoneImage(const ConvertOptions& o, HDIB phone, int jpegQuali
     form.smtpServer = o.smtpHost;
     form.from = o.mailFrom;
     form.currentImagePath = attachment;
-    form.currentImageName = AttachmentNameFor(o, png);
+    form.currentImageName = PhoneImageAttachmentName(o.output, o.inputs.front(), png);
     form.sendCurrentImage = true;
     result.text = CheckMailForm(form);
     if (result.text.empty()) {

@@ -36,6 +36,19 @@ int MailPartTypeFor(const std::string& path) {
     return kMimeOctetStream;
 }
 
+std::string PhoneImageAttachmentName(const std::string& savedFile, const std::string& pictureFile,
+                                     bool png) {
+    const char* extension = png ? ".png" : ".jpg";
+    const std::string& from = savedFile.empty() ? pictureFile : savedFile;
+    const std::string name = from.substr(GetFolderPart(from).size());
+    const std::string ext = GetExtensionPart(name);
+    std::string stem = name.substr(0, name.size() - ext.size());
+    if (stem.empty()) stem = "image";
+    const bool fits =
+        png ? EqualsNoCase(ext, ".png") : EqualsNoCase(ext, ".jpg") || EqualsNoCase(ext, ".jpeg");
+    return !savedFile.empty() && fits ? name : stem + extension;
+}
+
 std::string CheckMailRequestSafe(const PhoneMailRequest& request) {
     if (HasLineBreak(request.to) || HasLineBreak(request.from))
         return "メールアドレスに改行があります。";

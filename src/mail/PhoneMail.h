@@ -36,6 +36,13 @@ std::string MailAttachmentPath(const MailFormFields& form);
 // for any other extension and for none.
 int MailPartTypeFor(const std::string& path);
 
+// The name the phone image is attached under: the file name it was saved as
+// (its extension made the format's when it names the other one), else the
+// picture's file stem with the format's extension (".png" or ".jpg"), else
+// "image" with it. Either path may be "".
+std::string PhoneImageAttachmentName(const std::string& savedFile, const std::string& pictureFile,
+                                     bool png);
+
 // The mail text a new mail starts with.
 inline constexpr const char* kDefaultMailBody = "本文を入力してください";
 

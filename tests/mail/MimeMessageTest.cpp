@@ -632,3 +632,22 @@ TEST(MailForm, ServerAndPort) {
         }
     }
 }
+
+TEST(MailForm, ThePhoneImageIsNamedAfterThePicture) {
+    const struct {
+        const char* saved;
+        const char* picture;
+        bool png;
+        const char* name;
+    } cases[] = {
+        {"", "/photos/夕焼け.JPG", true, "夕焼け.png"},
+        {"", "/photos/夕焼け.JPG", false, "夕焼け.jpg"},
+        {"", "/photos/archive.tar.gz", false, "archive.tar.jpg"},
+        {"/out/mine.jpeg", "/photos/a.jpg", false, "mine.jpeg"},
+        {"/out/mine.jpg", "/photos/a.jpg", true, "mine.png"}, // saved before the format changed
+        {"", "", true, "image.png"},                          // pasted or captured
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PhoneImageAttachmentName(c.saved, c.picture, c.png), c.name)
+            << c.saved << " " << c.picture;
+}

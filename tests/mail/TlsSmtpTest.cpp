@@ -6,8 +6,15 @@
 #include "mail/MailText.h"
 #include "mail/PhoneMail.h"
 #include "mail/SmtpConnection.h"
+#include "mail/SmtpTls.h"
 
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 using namespace testmail;
 
@@ -215,4 +222,47 @@ TEST_F(TlsSmtpTest, AStalledHandshakeTimesOutWhilePumping) {
     EXPECT_NE(result.text.find("（SMTP server did not answer in time）"), std::string::npos)
         << result.text;
     EXPECT_GE(pumped, 10); // one second in slices of at most 50 ms
+}
+
+namespace {
+// Whether the trust store UseTrustStore loads (under the present
+// environment) takes `cert`, a root certificate of the system's store.
+bool StoreTrusts(X509* cert, std::string& error) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    bool trusted = false;
+    if (ctx && UseTrustStore(ctx, &error)) {
+        X509_STORE_CTX* check = X509_STORE_CTX_new();
+        if (check && X509_STORE_CTX_init(check, SSL_CTX_get_cert_store(ctx), cert, nullptr) == 1)
+            trusted = X509_verify_cert(check) == 1;
+        X509_STORE_CTX_free(check);
+    }
+    SSL_CTX_free(ctx);
+    return trusted;
+}
+} // namespace
+
+// SSL_CERT_FILE names the store to use instead of the system's, not one to
+// add to it: a root the system trusts is then not trusted.
+TEST_F(TlsSmtpTest, ANamedTrustStoreReplacesTheSystems) {
+    std::FILE* bundle = std::fopen("/etc/ssl/certs/ca-certificates.crt", "r");
+    if (!bundle) GTEST_SKIP() << "no system trust store (ca-certificates)";
+    X509* root = PEM_read_X509(bundle, nullptr, nullptr, nullptr);
+    std::fclose(bundle);
+    ASSERT_NE(root, nullptr);
+    std::string error;
+    unsetenv("SSL_CERT_FILE");
+    unsetenv("SSL_CERT_DIR");
+    EXPECT_TRUE(StoreTrusts(root, error))
+        << "the system's own root must pass without a named store";
+    {
+        TrustOnly trust(certs->caFile);
+        EXPECT_FALSE(StoreTrusts(root, error));
+        EXPECT_EQ(error, "");
+    }
+    {
+        TrustOnly trust((dir.path / "missing.pem").string());
+        EXPECT_FALSE(StoreTrusts(root, error));
+        EXPECT_EQ(error.rfind("Certificate store cannot be read: SSL_CERT_FILE=", 0), 0u) << error;
+    }
+    X509_free(root);
 }

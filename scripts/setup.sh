@@ -13,7 +13,7 @@ PACKAGES=(
   python3 python3-aiosmtpd
   libjpeg-turbo-progs imagemagick
   qt6-translations-l10n libimagequant-dev libstb-dev libcli11-dev
-  nlohmann-json3-dev libssl-dev libsecret-1-dev openssl pngquant time
+  nlohmann-json3-dev libssl-dev libsecret-1-dev openssl ca-certificates pngquant time
   libpixman-1-dev
   libexif-dev liblcms2-dev libheif-dev libheif-examples
   desktop-file-utils appstream help2man bash-completion man-db dpkg-dev file

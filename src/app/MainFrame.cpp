@@ -386,6 +386,7 @@ void CMainFrame::OpenPictureInBackground(const std::string& path) {
         if (shown) {
             SetPictureNote(found->partial ? PartialPictureNote(name) : QString());
             AddRecentFile(path);
+            m_strPictureFile = path; // the mail's attachment is named after it
             return;
         }
         // Not from inside the worker's hand-over: the box waits for the user.
@@ -427,6 +428,8 @@ void CMainFrame::ReplaceSourceInBackground(CPictureWorker::Make make, const char
         } else if (picture) {
             ShowStepPicture(step, picture, display, nullptr); // taken over; it asks for a rebuild
             SetPictureNote(QString());                        // a note was about the picture before
+            m_strPictureFile.clear(); // an open names its file once it is shown
+            m_strSavedFile.clear();
         }
         if (after) after(!failed->load() && picture != nullptr);
         UpdateCommandUI();

@@ -173,6 +173,10 @@ class CMainFrame : public QMainWindow {
     COutputPanel* m_pPanel = nullptr;
     std::string m_strLoadPath;
     std::string m_strSavePath;
+    // The open picture's file and where its phone image was last saved: the
+    // name a mail attaches it under. "" for a pasted or captured picture.
+    std::string m_strPictureFile;
+    std::string m_strSavedFile;
     QLabel* m_pMessagePane = nullptr;
     QToolBar* m_pToolBar = nullptr;
     CSourceView* m_pView = nullptr;

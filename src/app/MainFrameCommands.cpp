@@ -90,6 +90,8 @@ bool CMainFrame::OpenStartFile(const std::string& path) {
     if (!info.isDir() && m_pView->OpenPictureFile(full.c_str())) {
         m_strLoadPath = GetFolderPart(full);
         AddRecentFile(full);
+        m_strPictureFile = full;
+        m_strSavedFile.clear();
         return true;
     }
     statusBar()->showMessage(QStringLiteral("開けませんでした: ") + QString::fromStdString(path));

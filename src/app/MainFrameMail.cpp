@@ -2,6 +2,7 @@
 #include "app/MainFrame.h"
 #include "app/OutputPanel.h"
 #include "mail/MailAttachmentFile.h"
+#include "mail/PhoneMail.h"
 #include "maildlg/CMailDlg.h"
 
 #include <cstdio>
@@ -17,6 +18,9 @@ void CMainFrame::OnMailImage() {
         if (!path.empty()) {
             m_pPanel->WritePhoneImage(path);
             dlg.m_strCurrentImagePath = path;
+            // The mail shows the picture's name, not the temporary file's.
+            dlg.m_strCurrentImageName =
+                PhoneImageAttachmentName(m_strSavedFile, m_strPictureFile, png);
         }
     }
     dlg.exec();

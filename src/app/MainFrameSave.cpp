@@ -7,7 +7,7 @@
 // Both write the bytes the readout measured: the running rebuild has been
 // waited for (OnCmdMsg), so they are those of the image on screen.
 void CMainFrame::OnFileSave() {
-    SavePhoneImageAs(this, &m_strSavePath, m_pPanel->Result());
+    SavePhoneImageAs(this, &m_strSavePath, m_pPanel->Result(), &m_strSavedFile);
 }
 
 void CMainFrame::OnSizeCheck() {

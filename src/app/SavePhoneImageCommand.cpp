@@ -38,7 +38,8 @@ bool ConfirmReplace(QWidget* parent, const std::string& path) {
 
 } // namespace
 
-int SavePhoneImageAs(QWidget* parent, std::string* savePath, const PhoneImageResult& phoneImage) {
+int SavePhoneImageAs(QWidget* parent, std::string* savePath, const PhoneImageResult& phoneImage,
+                     std::string* savedFile) {
     const QString folder = savePath->empty() ? QDir::homePath() : QString::fromStdString(*savePath);
     QFileDialog dlg(parent, QStringLiteral("画像ファイルの書き込み"), folder);
     // Qt's own dialog: a platform dialog may show the patterns instead.
@@ -65,5 +66,7 @@ int SavePhoneImageAs(QWidget* parent, std::string* savePath, const PhoneImageRes
         if (FileExists(path) && !ConfirmReplace(parent, path)) return 0;
     }
     *savePath = GetFolderPart(path);
-    return WritePhoneResult(path, phoneImage);
+    const int written = WritePhoneResult(path, phoneImage);
+    if (written && savedFile) *savedFile = path;
+    return written;
 }

@@ -14,4 +14,6 @@ class QWidget;
 // `*savePath` becomes its folder. Writes through WritePhoneResult (the kept
 // bytes when the extension names the result's kind); returns its result (1
 // written, 0 not), with no message either way. `phoneImage` is only read.
-int SavePhoneImageAs(QWidget* parent, std::string* savePath, const PhoneImageResult& phoneImage);
+// Once written, `*savedFile` (when given) is the file's path.
+int SavePhoneImageAs(QWidget* parent, std::string* savePath, const PhoneImageResult& phoneImage,
+                     std::string* savedFile = nullptr);

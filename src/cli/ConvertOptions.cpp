@@ -288,7 +288,8 @@ void DeclareOptions(CLI::App& app, ConvertOptions* o, RawOptions* raw) {
     app.add_option("--smtp-security", o->smtpSecurity,
                    "none (plain SMTP, the default), starttls, or tls from\n"
                    "connect; the server's certificate is checked against\n"
-                   "the system's trust store (SSL_CERT_FILE names another)")
+                   "the system's trust store, or against only the one\n"
+                   "SSL_CERT_FILE (or SSL_CERT_DIR) names")
         ->type_name("MODE")
         ->check(Quiet(CLI::IsMember({"none", "starttls", "tls"}, CLI::ignore_case)));
     app.add_option("--smtp-user", o->smtpUser,
@@ -301,9 +302,10 @@ void DeclareOptions(CLI::App& app, ConvertOptions* o, RawOptions* raw) {
     app.add_option("--body", o->mailBody,
                    "the mail's text (default \"本文を入力してください\").\n"
                    "The mail is the mail dialog's: the fixed subject and\n"
-                   "the phone image attached as ~kt<hex>.png or\n"
-                   "~kt<hex>.jpeg by the format. Success is printed; a\n"
-                   "failure goes to standard error with the server's reply")
+                   "the phone image attached under the -o file's name,\n"
+                   "else the picture's with .png or .jpg. Success is\n"
+                   "printed; a failure goes to standard error with the\n"
+                   "server's reply")
         ->type_name("TEXT");
     app.add_option("--plugin-dir", o->pluginFolders,
                    "also load the plug-ins of this folder, after those of\n"

@@ -25,7 +25,8 @@ void AddExactBytes(nlohmann::ordered_json& j, const char* key, const std::string
 } // namespace
 
 std::string JsonRecord(const OutputRecord& r) {
-    const bool written = r.error.empty();
+    // A file came out: what failed after it (a refused mail) does not unmake it.
+    const bool written = r.bytes > 0;
     nlohmann::ordered_json j;
     j["input"] = r.input;
     j["profile"] = r.profile;
@@ -40,6 +41,7 @@ std::string JsonRecord(const OutputRecord& r) {
     j["fits"] = r.fits < 0 ? nlohmann::json() : nlohmann::json(r.fits == 1);
     j["fit_limit"] = r.fits < 0 ? nlohmann::json() : nlohmann::json(r.fitLimit);
     j["output"] = r.output;
+    j["mailed"] = r.mailed < 0 ? nlohmann::json() : nlohmann::json(r.mailed == 1);
     j["error"] = TextOrNull(r.error);
     AddExactBytes(j, "input_bytes", r.input);
     AddExactBytes(j, "output_bytes", r.output);

@@ -19,10 +19,14 @@ struct OutputRecord {
     int fits = -1;       // with fitting: 1 when the choice is within fitLimit, else 0; -1 without
     long fitLimit = 0;   // the byte limit fitting aimed at
     std::string output;
-    std::string error; // "" when the output was written
+    std::string error; // "" when the output was written (and mailed, when asked)
+    int mailed = -1;   // with a mail: 1 when the server took it, else 0; -1 without
 };
 
-// One line of JSON, without the line end. Names that are not valid UTF-8
+// One line of JSON, without the line end. Width, height and bytes are
+// there whenever a file was written (or attached to a mail), even when
+// something after it failed; "mailed" says whether the mail went (null
+// without one). Names that are not valid UTF-8
 // come out with U+FFFD in place of the bad bytes, and their exact bytes
 // follow in base64 as "input_bytes" or "output_bytes".
 std::string JsonRecord(const OutputRecord& r);

@@ -58,21 +58,26 @@ bool MailAccessFor(const ConvertOptions& o, SmtpSecurity& security, SmtpLogin& l
 
 // Sends the phone image as the mail dialog does with its check box set: the
 // same temporary "~kt" file, the same checks, the same message and client.
+// `attachedBytes` is the size of the picture that was attached (0 when none).
 MailSendResult MailPhoneImage(const ConvertOptions& o, HDIB phone, int jpegQuality, bool png,
-                              SmtpSecurity security, const SmtpLogin& login) {
+                              SmtpSecurity security, const SmtpLogin& login, long* attachedBytes) {
     MailSendResult result;
+    *attachedBytes = 0;
     const std::string attachment = CreateMailAttachmentFile(png ? ".png" : ".jpg");
     if (attachment.empty() || !WritePhoneImage(attachment, phone, jpegQuality)) {
         result.text = "cannot write the mail's temporary picture";
         if (!attachment.empty()) std::remove(attachment.c_str());
         return result;
     }
+    struct stat st;
+    if (::stat(attachment.c_str(), &st) == 0) *attachedBytes = static_cast<long>(st.st_size);
     MailFormFields form;
     form.to = o.mailTo;
     form.body = o.mailBody;
     form.smtpServer = o.smtpHost;
     form.from = o.mailFrom;
     form.currentImagePath = attachment;
+    form.currentImageName = PhoneImageAttachmentName(o.output, o.inputs.front(), png);
     form.sendCurrentImage = true;
     result.text = CheckMailForm(form);
     if (result.text.empty()) {
@@ -153,7 +158,11 @@ int RunSingle(const ConvertOptions& o, SmtpSecurity security, const SmtpLogin& l
     // success is a result (stdout, without --json); a failure is a message.
     MailSendResult mail;
     if (o.mail) {
-        mail = MailPhoneImage(o, phone, result.jpegQuality, png, security, login);
+        long attached = 0;
+        mail = MailPhoneImage(o, phone, result.jpegQuality, png, security, login, &attached);
+        // Without -o the record describes the picture that went into the mail.
+        if (o.output.empty() && attached > 0) record.bytes = attached;
+        record.mailed = mail.accepted ? 1 : 0;
         if (!mail.accepted) {
             record.error = mail.text;
             std::fprintf(err, "qmaru-convert: %s\n", TerminalSafeLines(mail.text).c_str());
@@ -162,9 +171,11 @@ int RunSingle(const ConvertOptions& o, SmtpSecurity security, const SmtpLogin& l
         }
     }
     if (o.json) {
-        const SizeVerdict verdict = JudgeSize(record.bytes, png);
-        record.jsky = verdict.jsky;
-        record.ezweb = verdict.ezweb;
+        if (record.bytes > 0) {
+            const SizeVerdict verdict = JudgeSize(record.bytes, png);
+            record.jsky = verdict.jsky;
+            record.ezweb = verdict.ezweb;
+        }
         std::fprintf(out, "%s\n", JsonRecord(record).c_str());
     }
     return o.mail && !mail.accepted ? kExitMailNotSent : kExitOk;
@@ -192,6 +203,19 @@ int RunConvertOnce(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
     if (o.mail && !MailAccessFor(o, security, login, mailError)) {
         std::fprintf(err, "qmaru-convert: %s\n", TerminalSafe(mailError).c_str());
         return kExitUsage;
+    }
+    // Addresses that can never be sent to are a usage error, found before
+    // anything is converted or written.
+    if (o.mail) {
+        PhoneMailRequest addresses;
+        addresses.to = o.mailTo;
+        addresses.from = o.mailFrom;
+        mailError = CheckMailRequestSafe(addresses);
+        if (mailError.empty()) mailError = CheckMailAddresses(addresses);
+        if (!mailError.empty()) {
+            std::fprintf(err, "qmaru-convert: %s\n", TerminalSafe(mailError).c_str());
+            return kExitUsage;
+        }
     }
     SetRecordedLookUse(RecordedLookUse{o.applyOrientation, o.applyColorProfile});
     if (o.batch) return RunBatch(o, out, err);

@@ -129,13 +129,52 @@ std::string Headline(const SmtpFailure& f) {
         return "宛先がありません。";
     case SmtpFailureKind::kLineBreak:
         return "メールアドレスかサーバー名に改行があります。";
+    case SmtpFailureKind::kTooBig:
+        return "メールが " + std::to_string(f.messageBytes) +
+               " バイトあり、メールサーバーが受け付ける " + std::to_string(f.sizeLimit) +
+               " バイトを超えるため、送信しませんでした。もっと小さい画像にしてください。";
     }
     return "送信できませんでした。";
+}
+
+// Postfix and others refuse a bad greeting name only at MAIL or RCPT, in a
+// reply that names the HELO command: that is not the address's fault.
+bool BlamesGreeting(const SmtpFailure& f) {
+    std::string replies = f.reply;
+    for (const RefusedAddress& r : f.refused)
+        replies += "\n" + r.reply;
+    for (char& c : replies)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return replies.find("helo command rejected") != std::string::npos ||
+           replies.find("ehlo command rejected") != std::string::npos;
+}
+
+// Without the server's last reply nobody knows whether it kept the mail.
+bool MayHaveArrived(const SmtpFailure& f) {
+    return f.afterData &&
+           (f.kind == SmtpFailureKind::kTimedOut || f.kind == SmtpFailureKind::kClosed ||
+            f.kind == SmtpFailureKind::kSocketError);
 }
 
 } // namespace
 
 std::string MailFailureText(const SmtpFailure& failure) {
+    if (MayHaveArrived(failure))
+        return "メールを送り終えましたが、" + Where(failure) + "から受け取りの返事が" +
+               (failure.kind == SmtpFailureKind::kTimedOut ? "時間内に来ませんでした"
+                                                           : "来ないまま接続が切れました") +
+               "。メールは届くかもしれません。送り直す前に、宛先の人に届いたか確かめてください。";
+    if ((failure.kind == SmtpFailureKind::kRecipientsRefused ||
+         failure.kind == SmtpFailureKind::kSenderRefused) &&
+        BlamesGreeting(failure)) {
+        std::string text = "メールサーバーが、このコンピューターの名乗った名前（" +
+                           failure.greetingName +
+                           "）を受け付けませんでした。宛先や送信者の誤りではありません。";
+        text += "\nサーバーの応答: " +
+                (failure.refused.empty() ? failure.reply : failure.refused.front().reply);
+        return text + "\nホスト名を完全なドメイン名にするか、ログインして送れるサーバー"
+                      "（暗号化 STARTTLS、ポート 587）を使ってください。";
+    }
     // A server that answers every step just in time is given up as a whole,
     // whatever step it was at.
     if (failure.overallSeconds > 0)

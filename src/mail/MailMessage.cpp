@@ -1,5 +1,7 @@
 #include "mail/MailMessage.h"
 
+#include "mail/HeaderFold.h"
+#include "mail/MailAddress.h"
 #include "mail/MailText.h"
 
 #include <clocale>
@@ -81,20 +83,22 @@ bool CMailMessage::GetRecipient(std::string& address, std::string& name, int ind
 
 namespace {
 // Raw Shift_JIS in a header is garbage to a reader; such a name travels as
-// encoded words, which need white space before the "<". ASCII names stay as typed.
+// encoded words. An ASCII name is a phrase, quoted when it holds a "," or
+// another special that would otherwise split or end the mailbox.
 std::string RecipientEntry(const MailRecipient& r) {
-    if (!HasEightBitByte(r.name)) return r.name + "<" + r.address + ">";
     const char* blanks = " \t";
-    size_t first = r.name.find_first_not_of(blanks);
-    size_t last = r.name.find_last_not_of(blanks);
-    return ToEncodedWords(r.name.substr(first, last - first + 1)) + " <" + r.address + ">";
+    const size_t first = r.name.find_first_not_of(blanks);
+    if (first == std::string::npos) return "<" + r.address + ">";
+    const std::string name = r.name.substr(first, r.name.find_last_not_of(blanks) - first + 1);
+    return (HasEightBitByte(name) ? ToEncodedWords(name) : AsciiDisplayName(name)) + " <" +
+           r.address + ">";
 }
 } // namespace
 
 std::string CMailMessage::RecipientForm(RecipientKind kind) const {
     std::string form;
     for (const MailRecipient& r : *List(kind)) {
-        if (!form.empty()) form += ',';
+        if (!form.empty()) form += ", ";
         form += RecipientEntry(r);
     }
     return form;
@@ -114,13 +118,14 @@ void CMailMessage::EndHeader() {
     m_strHeader += "\r\n";
 }
 void CMailMessage::AddHeaderLine(const std::string& line) {
-    m_strHeader += line + "\r\n";
+    m_strHeader += FoldHeaderLine(line) + "\r\n";
 }
 
 void CMailMessage::PrepareHeader() {
     AddHeaderLine("From: " + m_strFrom);
-    AddHeaderLine("To: " + RecipientForm(0));
-    AddHeaderLine("Cc: " + RecipientForm(1));
+    // A header without a value is refused by strict readers: no empty To or Cc.
+    if (GetRecipientCount(0) > 0) AddHeaderLine("To: " + RecipientForm(0));
+    if (GetRecipientCount(1) > 0) AddHeaderLine("Cc: " + RecipientForm(1));
     m_tDate = m_fnClock ? m_fnClock() : std::time(nullptr);
     AddHeaderLine("Date: " + FormatMailDate(m_tDate));
     if (!m_strMessageId.empty()) AddHeaderLine("Message-ID: " + m_strMessageId);

@@ -36,6 +36,7 @@ class CMailMessage {
     virtual void PrepareBody();
     virtual void EndHeader();
     virtual void StartHeader();
+    // Appends the line folded (FoldHeaderLine) and its CRLF.
     virtual void AddHeaderLine(const std::string& line);
 
     std::string m_strFrom;
@@ -58,8 +59,9 @@ class CMailMessage {
   protected:
     const std::vector<MailRecipient>* List(RecipientKind kind) const;
     std::vector<MailRecipient>* List(RecipientKind kind);
-    // "name<address>" entries joined by ","; a name that is not ASCII as
-    // encoded words, then " <address>".
+    // "name <address>" entries joined by ", ": a name that is not ASCII as
+    // encoded words, an ASCII one as a phrase (see AsciiDisplayName); without
+    // a name "<address>".
     std::string RecipientForm(RecipientKind kind) const;
 
   private:

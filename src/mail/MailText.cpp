@@ -1,5 +1,6 @@
 #include "mail/MailText.h"
 
+#include "mail/MailAddress.h"
 #include "mail/MimeCoder.h"
 
 #include <algorithm>
@@ -286,7 +287,7 @@ std::string ToUtf8EncodedWords(const std::string& utf8) {
 }
 
 std::string HeaderName(const std::string& utf8) {
-    if (!HasEightBitByte(utf8)) return utf8;
+    if (!HasEightBitByte(utf8)) return AsciiDisplayName(utf8);
     const char* blanks = " \t";
     const size_t first = utf8.find_first_not_of(blanks);
     const size_t last = utf8.find_last_not_of(blanks);

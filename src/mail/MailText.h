@@ -48,7 +48,7 @@ bool FitsShiftJis(const std::string& utf8);
 // within 75 characters, split between characters and joined by one space.
 std::string ToUtf8EncodedWords(const std::string& utf8);
 
-// A display name for a header, from the user's UTF-8: as typed when ASCII,
-// else encoded words in ISO-2022-JP when it fits Shift_JIS, else in UTF-8.
+// A display name for a header, from the user's UTF-8: a phrase when ASCII
+// (AsciiDisplayName), else encoded words in ISO-2022-JP when it fits Shift_JIS, else in UTF-8.
 // Blanks around a name that is not ASCII are dropped.
 std::string HeaderName(const std::string& utf8);

@@ -58,6 +58,8 @@ class CTextPartWriter : public CMimePartWriter {
 };
 
 // A file as application/octet-stream in base64, offered as an attachment.
+// The parameter is the name the attachment shows ("" for the file's own);
+// Content-Type's name and Content-Disposition's filename both carry it.
 class CFilePartWriter : public CMimePartWriter {
   public:
     explicit CFilePartWriter(int type) : CMimePartWriter(type) {}
@@ -76,6 +78,12 @@ class CImagePartWriter : public CFilePartWriter {
     explicit CImagePartWriter(int type) : CFilePartWriter(type) {}
     std::string BuildHeader(const std::string& content, const std::string& parameter) override;
 };
+
+// A file name as a MIME parameter: `attribute="name"` when it is short
+// printable ASCII, else RFC 2231's UTF-8 form (`attribute*=UTF-8''...`, or
+// numbered pieces "attribute*0*=...; attribute*1*=..." for a long name),
+// cut between characters.
+std::string FileNameParameter(const std::string& attribute, const std::string& name);
 
 // Splits a path's file name into base name and extension (with its dot, or "").
 void SplitFileName(const std::string& path, std::string& base, std::string& extension);

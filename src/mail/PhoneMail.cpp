@@ -36,6 +36,19 @@ int MailPartTypeFor(const std::string& path) {
     return kMimeOctetStream;
 }
 
+std::string PhoneImageAttachmentName(const std::string& savedFile, const std::string& pictureFile,
+                                     bool png) {
+    const char* extension = png ? ".png" : ".jpg";
+    const std::string& from = savedFile.empty() ? pictureFile : savedFile;
+    const std::string name = from.substr(GetFolderPart(from).size());
+    const std::string ext = GetExtensionPart(name);
+    std::string stem = name.substr(0, name.size() - ext.size());
+    if (stem.empty()) stem = "image";
+    const bool fits =
+        png ? EqualsNoCase(ext, ".png") : EqualsNoCase(ext, ".jpg") || EqualsNoCase(ext, ".jpeg");
+    return !savedFile.empty() && fits ? name : stem + extension;
+}
+
 std::string CheckMailRequestSafe(const PhoneMailRequest& request) {
     if (HasLineBreak(request.to) || HasLineBreak(request.from))
         return "メールアドレスに改行があります。";
@@ -45,41 +58,34 @@ std::string CheckMailRequestSafe(const PhoneMailRequest& request) {
 }
 
 namespace {
-// The recipients as typed, parsed as the message parses them; tokens of
-// nothing but blanks (a trailing ";") are left out. False with the bad token
-// when a "<" has no ">" after it.
+// The recipients as typed (SplitRecipientList), each split into name and
+// address. False with the bad entry when one does not parse.
 bool ParseRecipients(const std::string& to, std::vector<MailRecipient>& out, std::string& bad) {
-    size_t start = 0;
-    for (;;) {
-        const size_t semi = to.find(';', start);
-        const std::string token = to.substr(start, semi == std::string::npos ? semi : semi - start);
-        if (token.find_first_not_of(" \t") != std::string::npos) {
-            std::string name, address;
-            if (!SplitNameAndAddress(token, name, address)) {
-                bad = token;
-                return false;
-            }
-            // A name keeps its blanks as typed: the header shows the token as it was.
-            const size_t lt = token.find('<');
-            out.push_back({address, lt == std::string::npos ? std::string() : token.substr(0, lt)});
+    for (const std::string& entry : SplitRecipientList(to)) {
+        std::string name, address;
+        if (!SplitNameAndAddress(entry, name, address)) {
+            bad = entry;
+            return false;
         }
-        if (semi == std::string::npos) return true;
-        start = semi + 1;
+        out.push_back({address, name});
     }
+    return true;
+}
+
+std::string Unpaired(const char* role, const std::string& text) {
+    return std::string(role) + "「" + text +
+           "」の「<」と「>」（または「\"」）が対になっていないか、「>」の後ろに文字があります。";
 }
 } // namespace
 
 std::string CheckMailAddresses(const PhoneMailRequest& request) {
     std::string name, address;
-    if (!SplitNameAndAddress(request.from, name, address))
-        return "送信者「" + request.from +
-               "」の「<」に対応する「>」がないか、「>」の後ろに文字があります。";
+    if (!SplitNameAndAddress(request.from, name, address)) return Unpaired("送信者", request.from);
     std::string problem = CheckMailAddress(address, "送信者");
     if (!problem.empty()) return problem;
     std::vector<MailRecipient> recipients;
     std::string bad;
-    if (!ParseRecipients(request.to, recipients, bad))
-        return "宛先「" + bad + "」の「<」に対応する「>」がないか、「>」の後ろに文字があります。";
+    if (!ParseRecipients(request.to, recipients, bad)) return Unpaired("宛先", bad);
     if (recipients.empty()) return "宛先が未入力です。";
     for (const MailRecipient& r : recipients) {
         problem = CheckMailAddress(r.address, "宛先");
@@ -120,10 +126,9 @@ void FillPhoneMail(const PhoneMailRequest& request, CMimeMessage& message) {
     std::string bad;
     ParseRecipients(request.to, recipients, bad);
     for (const MailRecipient& r : recipients)
-        message.AddRecipient(r.address, HasEightBitByte(r.name) ? HeaderName(r.name) + " " : r.name,
-                             0);
+        message.AddRecipient(r.address, HeaderName(r.name), 0);
     message.AddMimePart(request.attachmentPath, MailPartTypeFor(request.attachmentPath),
-                        std::string());
+                        request.attachmentName);
 }
 
 std::string ComposePhoneMail(const PhoneMailRequest& request) {
@@ -152,6 +157,7 @@ MailSendResult SendPhoneMail(const PhoneMailRequest& request, const SmtpWaitOpti
     smtp.SetLogin(request.login);
     smtp.SetTimeout(wait.timeoutMs);
     smtp.SetOverallTimeout(wait.overallTimeoutMs);
+    smtp.SetFinalReplyTimeout(wait.finalReplyTimeoutMs);
     smtp.SetPump(wait.pump);
     if (!smtp.Connect()) {
         result.text = MailFailureText(smtp.GetLastFailure());
@@ -209,5 +215,7 @@ PhoneMailRequest MailRequestFromForm(const MailFormFields& form, unsigned port) 
         if (given) request.port = given;
     }
     request.attachmentPath = MailAttachmentPath(form);
+    // The phone image's file has a made-up name; a chosen file goes by its own.
+    if (form.sendCurrentImage) request.attachmentName = form.currentImageName;
     return request;
 }

@@ -25,6 +25,7 @@ struct MailFormFields {
     std::string imageFile;        // a file the user chose
     std::string currentImagePath; // the phone image's temporary file, "" when none
     bool sendCurrentImage = false;
+    std::string currentImageName; // the name the phone image is attached under ("photo.png")
 };
 
 // The form's checks in order: the message of the first that fails, or "".
@@ -34,6 +35,13 @@ std::string MailAttachmentPath(const MailFormFields& form);
 // Part type for a file by its extension: gif, png, jpg/jpeg, or octet-stream
 // for any other extension and for none.
 int MailPartTypeFor(const std::string& path);
+
+// The name the phone image is attached under: the file name it was saved as
+// (its extension made the format's when it names the other one), else the
+// picture's file stem with the format's extension (".png" or ".jpg"), else
+// "image" with it. Either path may be "".
+std::string PhoneImageAttachmentName(const std::string& savedFile, const std::string& pictureFile,
+                                     bool png);
 
 // The mail text a new mail starts with.
 inline constexpr const char* kDefaultMailBody = "本文を入力してください";
@@ -46,6 +54,8 @@ struct PhoneMailRequest {
     std::string smtpServer;
     unsigned port = 25; // 0: the usual port of `security`
     std::string attachmentPath;
+    // The name the attachment shows (UTF-8, "photo.png"); empty: the file's own name.
+    std::string attachmentName;
     // Time for the Date line; empty means now.
     std::function<std::time_t()> clock;
     SmtpSecurity security = SmtpSecurity::kNone;
@@ -83,6 +93,10 @@ struct SmtpWaitOptions {
     int timeoutMs = 60000;           // each step
     CSmtpChannel::PumpCallback pump; // called while waiting, may be empty
     int overallTimeoutMs = 300000;   // the whole send, connecting included
+    // The reply to the end of the message: servers check the mail before
+    // they answer, and RFC 5321 gives them ten minutes. The whole send may
+    // take this long after the message went.
+    int finalReplyTimeoutMs = 600000;
 };
 
 // Checks, builds, connects, sends, and says goodbye; never throws.

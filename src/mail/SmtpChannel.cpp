@@ -127,9 +127,10 @@ bool CSmtpChannel::StartTls(const std::string& host, int timeoutMs, std::string&
         error = "Socket Error";
         return false;
     }
-    m_ssl = NewVerifyingTlsSession(m_fd, host);
+    std::string storeError;
+    m_ssl = NewVerifyingTlsSession(m_fd, host, &storeError);
     if (!m_ssl) {
-        error = "TLS cannot be set up";
+        error = storeError.empty() ? "TLS cannot be set up" : storeError;
         Close();
         return false;
     }

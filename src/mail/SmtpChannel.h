@@ -30,6 +30,7 @@ class CSmtpChannel {
         m_overallDeadlineMs = deadlineMs;
         m_bOverallDeadlineHit = false;
     }
+    long long GetOverallDeadline() const { return m_overallDeadlineMs; }
     // Whether a wait ended because the overall deadline came.
     bool HitOverallDeadline() const { return m_bOverallDeadlineHit; }
 

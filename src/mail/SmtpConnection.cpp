@@ -68,6 +68,24 @@ bool Offers(const std::string& reply, const std::string& keyword, const std::str
     return false;
 }
 
+// The number after "SIZE" in an EHLO reply: -1 when not announced, 0 for no fixed limit.
+long long AnnouncedSize(const std::string& reply) {
+    size_t start = reply.find('\n');
+    while (start != std::string::npos) {
+        const size_t end = reply.find('\n', start + 1);
+        const std::string line =
+            Upper(reply.substr(start + 1, end == std::string::npos ? end : end - start - 1));
+        start = end;
+        if (line.size() < 8 || line.compare(4, 4, "SIZE") != 0) continue;
+        if (line.size() > 8 && line[8] != ' ') continue;
+        long long value = 0;
+        for (size_t i = 9; i < line.size() && IsDigit(line[i]) && value < (1LL << 50); ++i)
+            value = value * 10 + (line[i] - '0');
+        return value;
+    }
+    return -1;
+}
+
 std::string Base64(const std::string& bytes) {
     CBase64Coder coder;
     return coder.Encode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
@@ -154,6 +172,7 @@ SmtpFailure& CSmtpConnection::Fail(SmtpFailureKind kind) {
     m_failure.host = m_strServer;
     m_failure.port = m_nPort;
     m_failure.security = m_security;
+    m_failure.greetingName = m_strGreetingName;
     if (m_channel.HitOverallDeadline())
         m_failure.overallSeconds = (m_nOverallTimeoutMs + 999) / 1000;
     return m_failure;
@@ -178,6 +197,8 @@ bool CSmtpConnection::Connect() {
     if (m_bConnected) return true;
     CloseSocket();
     m_bEhlo = m_b8BitMime = false;
+    m_nSizeLimit = -1;
+    m_strGreetingName.clear();
     m_strCommand.clear();
     m_channel.SetOverallDeadline(
         m_nOverallTimeoutMs > 0 ? CSmtpChannel::NowMs() + m_nOverallTimeoutMs : 0);
@@ -216,11 +237,11 @@ bool CSmtpConnection::Connect() {
         failure.code = LineCode(m_strReply);
         failure.cause = cause;
         m_strError = "Server didn't respond.";
-        CloseSocket();
+        QuitAfterFailure();
         return false;
     }
     if (!Greet()) {
-        CloseSocket();
+        QuitAfterFailure();
         return false;
     }
     m_bConnected = true;
@@ -228,11 +249,22 @@ bool CSmtpConnection::Connect() {
 }
 
 bool CSmtpConnection::Greet() {
-    // The plain conversation stays exactly what it always was.
-    if (m_security == SmtpSecurity::kNone && m_login.user.empty())
-        return SendCommand("HELO", "HELO " + LocalHostName() + "\r\n") && GetReply(0);
-    const std::string ehlo = "EHLO " + EhloName() + "\r\n";
-    if (!SendCommand("EHLO", ehlo) || !GetReply(0)) return false;
+    // A fully qualified name or an address literal: servers refuse a bare host name.
+    m_strGreetingName = EhloName();
+    const std::string ehlo = "EHLO " + m_strGreetingName + "\r\n";
+    if (!SendCommand("EHLO", ehlo)) return false;
+    const int code = ReadReply();
+    if (code == 0 && !m_channel.IsOpen()) return false;
+    if (code != kSteps[0].code) {
+        // A server that knows no extensions says so; HELO then does, unless
+        // STARTTLS or a login needs them.
+        const bool notKnown = code == 500 || code == 502 || code == 504;
+        if (!notKnown || m_security == SmtpSecurity::kStartTls || !m_login.user.empty()) {
+            FailReply(code, 0);
+            return false;
+        }
+        return SendCommand("HELO", "HELO " + m_strGreetingName + "\r\n") && GetReply(0);
+    }
     if (m_security == SmtpSecurity::kStartTls) {
         if (!StartTls()) return false;
         // What the server offered before TLS may have been forged: ask again.
@@ -240,7 +272,21 @@ bool CSmtpConnection::Greet() {
     }
     m_bEhlo = true;
     m_b8BitMime = Offers(m_strReply, "8BITMIME");
+    m_nSizeLimit = AnnouncedSize(m_strReply);
     return m_login.user.empty() || Authenticate();
+}
+
+void CSmtpConnection::QuitAfterFailure() {
+    if (m_channel.IsOpen()) {
+        const SmtpFailure failure = m_failure;
+        const std::string error = m_strError, command = m_strCommand;
+        // The answer changes nothing; it is only waited for briefly.
+        if (SendCommand("QUIT", "QUIT\r\n")) ReadReply(std::min(m_nTimeoutMs, 5000));
+        m_failure = failure;
+        m_strError = error;
+        m_strCommand = command;
+    }
+    CloseSocket();
 }
 
 bool CSmtpConnection::StartTls() {
@@ -347,9 +393,8 @@ bool CSmtpConnection::PrepareMessage(CMailMessage& message) {
         Fail(SmtpFailureKind::kLineBreak);
         return false;
     }
-    // A server greeted with EHLO that does not take 8BITMIME gets text parts
-    // whose bytes are all 7-bit; the plain HELO conversation stays as it was.
-    message.m_bSevenBitOnly = m_bEhlo && !m_b8BitMime;
+    // 8-bit text goes only where 8BITMIME was announced; after HELO nothing was.
+    message.m_bSevenBitOnly = !m_b8BitMime;
     message.FormatMessage();
     return true;
 }
@@ -362,9 +407,20 @@ bool CSmtpConnection::TransmitMessage(CMailMessage& message) {
     }
     const std::string sender =
         message.m_strSenderAddress.empty() ? message.m_strFrom : message.m_strSenderAddress;
+    // RFC 1870 counts the message as written, before dot-stuffing.
+    const long long size =
+        static_cast<long long>(message.m_strHeader.size() + message.m_strBody.size());
+    if (m_nSizeLimit > 0 && size > m_nSizeLimit) {
+        m_strError = "Message larger than the SMTP server takes";
+        SmtpFailure& failure = Fail(SmtpFailureKind::kTooBig);
+        failure.messageBytes = size;
+        failure.sizeLimit = m_nSizeLimit;
+        return false;
+    }
     std::string mail = "MAIL From: <" + sender + ">";
     if (m_b8BitMime && (HasEightBitByte(message.m_strHeader) || HasEightBitByte(message.m_strBody)))
         mail += " BODY=8BITMIME";
+    if (m_nSizeLimit >= 0) mail += " SIZE=" + std::to_string(size);
     if (!SendCommand("MAIL", mail + "\r\n")) return false;
     if (!GetReply(0)) {
         if (!m_channel.IsOpen()) return false;
@@ -397,31 +453,40 @@ bool CSmtpConnection::TransmitMessage(CMailMessage& message) {
     if (!SendCommand("DATA", "DATA\r\n") || !GetReply(2)) return false;
     m_strCommand = ".";
     if (!Send(message.m_strHeader) || !Send(CookBody(message)) || !Send("\r\n.\r\n")) return false;
-    return GetReply(0);
+    // The whole send may run as long as this wait needs.
+    const long long finalDeadline = CSmtpChannel::NowMs() + m_nFinalReplyTimeoutMs;
+    const long long overall = m_channel.GetOverallDeadline();
+    if (overall && overall < finalDeadline) m_channel.SetOverallDeadline(finalDeadline);
+    if (GetReply(0, m_nFinalReplyTimeoutMs)) return true;
+    m_failure.afterData = true;
+    return false;
 }
 
-bool CSmtpConnection::GetReply(int step) {
-    const ReplyStep& expect = kSteps[step];
+bool CSmtpConnection::GetReply(int step, int timeoutMs) {
     // A failed read has set its own text; a reply without a code counts as 0.
-    const int code = ReadReply();
+    const int code = ReadReply(timeoutMs);
     if (code == 0 && !m_channel.IsOpen()) return false;
-    if (code == expect.code) return true;
+    if (code == kSteps[step].code) return true;
+    FailReply(code, step);
+    return false;
+}
+
+void CSmtpConnection::FailReply(int code, int step) {
     char text[128];
-    std::snprintf(text, sizeof text, "%d:%s", code, expect.text);
+    std::snprintf(text, sizeof text, "%d:%s", code, kSteps[step].text);
     m_strError = text;
     SmtpFailure& failure = Fail(SmtpFailureKind::kReply);
     failure.reply = ShownReply(m_strReply);
     failure.code = code;
-    return false;
 }
 
-int CSmtpConnection::ReadReply() {
+int CSmtpConnection::ReadReply(int timeoutMs) {
     m_strReply.clear();
     // Collect lines until the last line of the reply (a code then a space, or a
     // bare code); replies may arrive in any number of pieces. The whole reply
     // shares one deadline and one size limit, so a server that talks forever
     // is cut off as surely as a silent one.
-    const long long deadline = CSmtpChannel::NowMs() + m_nTimeoutMs;
+    const long long deadline = CSmtpChannel::NowMs() + (timeoutMs > 0 ? timeoutMs : m_nTimeoutMs);
     size_t taken = 0;
     std::string line;
     for (;;) {

@@ -1,7 +1,8 @@
 // SMTP over a connection that pumps the caller's events while it waits.
-// Without security and login it speaks plain SMTP (HELO, MAIL, RCPT, DATA,
-// QUIT; no extensions); with either it says EHLO, may start TLS, and logs in
-// with AUTH PLAIN or LOGIN, never over an unencrypted connection. A refused
+// It greets with EHLO (falling back to HELO where a server without extensions
+// refuses EHLO and none is needed), may start TLS, and logs in with AUTH PLAIN
+// or LOGIN, never over an unencrypted connection. 8-bit text goes only to a
+// server that announced 8BITMIME; SIZE is honoured where announced. A refused
 // sender or recipient ends the transaction before DATA, so a mail goes to all
 // of its recipients or to none. Results are bool plus a last-error text in
 // English, and the facts of the failure (GetLastFailure) for a message in the
@@ -18,6 +19,7 @@
 class CSmtpConnection {
   public:
     static constexpr int kDefaultTimeoutMs = 60000;
+    static constexpr int kDefaultFinalReplyTimeoutMs = 600000;
     // Longest reply accepted, all its lines together; a server that keeps
     // talking past it is refused.
     static constexpr size_t kMaxReplyBytes = 65536;
@@ -33,11 +35,18 @@ class CSmtpConnection {
     // Everything from Connect on, every step and wait together, ends after
     // this long (0: no such bound).
     void SetOverallTimeout(int milliseconds) { m_nOverallTimeoutMs = milliseconds; }
+    // The wait for the reply to the end of the message, which servers may
+    // take long to give; the overall bound stretches to cover it.
+    void SetFinalReplyTimeout(int milliseconds) {
+        m_nFinalReplyTimeoutMs = milliseconds > 0 ? milliseconds : 1;
+    }
 
     // Both are read by Connect. A login needs kStartTls or kTls.
     void SetSecurity(SmtpSecurity security) { m_security = security; }
     void SetLogin(const SmtpLogin& login) { m_login = login; }
 
+    // On a failure after the server greeted, says QUIT before closing while
+    // the connection still carries commands.
     bool Connect();
     // Sends QUIT when connected and always ends the connection.
     bool Disconnect();
@@ -56,10 +65,11 @@ class CSmtpConnection {
   protected:
     virtual bool PrepareMessage(CMailMessage& message);
     virtual bool TransmitMessage(CMailMessage& message);
-    // Reads one whole reply and compares its code with the step's (0 to 3).
-    bool GetReply(int step);
+    // Reads one whole reply and compares its code with the step's (0 to 3);
+    // timeoutMs 0 means the connection's own.
+    bool GetReply(int step, int timeoutMs = 0);
     // Reads one whole reply into m_strReply; its code, or 0 on failure (error text set).
-    int ReadReply();
+    int ReadReply(int timeoutMs = 0);
     // Sends one command or block; on failure sets "Socket Error".
     bool Send(const std::string& text);
     // Sends a command line whose reply is read next, remembering its name.
@@ -68,6 +78,11 @@ class CSmtpConnection {
 
   private:
     bool Greet();
+    // Records a reply with another code than the step needed.
+    void FailReply(int code, int step);
+    // QUIT (its answer briefly waited for) when the connection is still
+    // open, keeping the failure that ended the send; then closes.
+    void QuitAfterFailure();
     bool StartTls();
     bool Authenticate();
     // After a refused login: the server's own words.
@@ -83,6 +98,7 @@ class CSmtpConnection {
     std::string m_strServer;
     int m_nTimeoutMs = kDefaultTimeoutMs;
     int m_nOverallTimeoutMs = 0;
+    int m_nFinalReplyTimeoutMs = kDefaultFinalReplyTimeoutMs;
     CSmtpChannel m_channel;
     // Bytes received beyond the end of the last reply.
     std::string m_strPending;
@@ -94,6 +110,8 @@ class CSmtpConnection {
     std::string m_strCommand; // the command whose reply is read next
     bool m_bEhlo = false;     // greeted with EHLO, so extensions are known
     bool m_b8BitMime = false;
+    long long m_nSizeLimit = -1; // the SIZE announced: -1 none, 0 no fixed limit
+    std::string m_strGreetingName;
 };
 
 // True when the text holds a byte that would end a command or header line.

@@ -27,6 +27,7 @@ enum class SmtpFailureKind {
     kNotConnected,
     kNoRecipients,
     kLineBreak, // a line break in an address or name
+    kTooBig,    // the message is larger than the SIZE the server announced
 };
 
 struct RefusedAddress {
@@ -54,6 +55,14 @@ struct SmtpFailure {
     SmtpSecurity security = SmtpSecurity::kNone;
     // Set when the whole send ran past its overall deadline: the seconds it had.
     int overallSeconds = 0;
+    // The name the client greeted with (EHLO or HELO).
+    std::string greetingName;
+    // The whole message had gone when the failure came: without a reply
+    // (time-out, hang-up) the server may still deliver it.
+    bool afterData = false;
+    // For kTooBig: the message's size and the server's limit, in bytes.
+    long long messageBytes = 0;
+    long long sizeLimit = 0;
 };
 
 // The message for the user, in Japanese: what failed, the server's own reply

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdlib>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -62,7 +63,23 @@ bool IsAddressLiteral(const std::string& host) {
 
 } // namespace
 
-SSL* NewVerifyingTlsSession(int fd, const std::string& host) {
+bool UseTrustStore(SSL_CTX* ctx, std::string* error) {
+    const char* file = std::getenv("SSL_CERT_FILE");
+    const char* dir = std::getenv("SSL_CERT_DIR");
+    file = file && *file ? file : nullptr;
+    dir = dir && *dir ? dir : nullptr;
+    if (!file && !dir) return SSL_CTX_set_default_verify_paths(ctx) == 1;
+    // OpenSSL's default paths would add the named store to the system's; a
+    // user who names one means that one alone.
+    if (SSL_CTX_load_verify_locations(ctx, file, dir) == 1) return true;
+    ERR_clear_error();
+    if (error)
+        *error = std::string("Certificate store cannot be read: ") +
+                 (file ? "SSL_CERT_FILE=" + std::string(file) : "SSL_CERT_DIR=" + std::string(dir));
+    return false;
+}
+
+SSL* NewVerifyingTlsSession(int fd, const std::string& host, std::string* error) {
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
     if (!ctx) return nullptr;
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
@@ -70,7 +87,10 @@ SSL* NewVerifyingTlsSession(int fd, const std::string& host) {
     // has simply closed the connection.
     SSL_CTX_set_options(ctx, SSL_OP_IGNORE_UNEXPECTED_EOF);
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
-    SSL_CTX_set_default_verify_paths(ctx);
+    if (!UseTrustStore(ctx, error)) {
+        SSL_CTX_free(ctx);
+        return nullptr;
+    }
     SSL* ssl = SSL_new(ctx);
     SSL_CTX_free(ctx); // the session holds its own reference
     if (!ssl) return nullptr;

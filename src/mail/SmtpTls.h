@@ -1,6 +1,6 @@
 // OpenSSL set-up for the SMTP client: a TLS client session on a non-blocking
 // socket that verifies the server's certificate against the system's trust
-// store (OpenSSL's default paths, so SSL_CERT_FILE and SSL_CERT_DIR apply)
+// store, or only against the one SSL_CERT_FILE and/or SSL_CERT_DIR name,
 // and checks that it names the host the user typed.
 #pragma once
 
@@ -9,8 +9,15 @@
 typedef struct ssl_st SSL;
 
 // A session on the connected socket `fd` (which stays the caller's), ready
-// for SSL_connect; null when OpenSSL cannot make one.
-SSL* NewVerifyingTlsSession(int fd, const std::string& host);
+// for SSL_connect; null when OpenSSL cannot make one, with `error` set when
+// the named trust store cannot be read.
+SSL* NewVerifyingTlsSession(int fd, const std::string& host, std::string* error = nullptr);
+
+typedef struct ssl_ctx_st SSL_CTX;
+// Loads the trust store into the context: the system's, or when
+// SSL_CERT_FILE or SSL_CERT_DIR is set, only what they name. False, with
+// `error` set, when a named one cannot be read.
+bool UseTrustStore(SSL_CTX* ctx, std::string* error);
 // Frees the session and its context.
 void FreeTlsSession(SSL* ssl);
 // English text for a failed handshake: "Certificate not trusted: <reason>"

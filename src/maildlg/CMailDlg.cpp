@@ -199,6 +199,7 @@ void CMailDlg::OnSend() {
     form.from = m_strFrom;
     form.imageFile = m_strImageFile;
     form.currentImagePath = m_strCurrentImagePath;
+    form.currentImageName = m_strCurrentImageName;
     form.sendCurrentImage = m_bSendCurrentImage;
     const std::string problem = CheckMailForm(form);
     if (!problem.empty()) {

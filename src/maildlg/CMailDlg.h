@@ -9,8 +9,9 @@
 // Without a saved one, a login's password is asked for at send.
 //
 // The opener sets m_strCurrentImagePath (a file it owns and deletes after the
-// dialog has closed; "" when there is no phone image) and m_strInitialFolder
-// before running the dialog.
+// dialog has closed; "" when there is no phone image), m_strCurrentImageName
+// (the name the phone image is attached under) and m_strInitialFolder before
+// running the dialog.
 #pragma once
 
 #include "mail/SmtpSecurity.h"
@@ -33,6 +34,7 @@ class CMailDlg : public QDialog {
     explicit CMailDlg(QWidget* parent = nullptr);
 
     std::string m_strCurrentImagePath;
+    std::string m_strCurrentImageName;
     std::string m_strInitialFolder;
     std::string m_strBody;           // edit 1015
     std::string m_strFrom;           // edit 1019

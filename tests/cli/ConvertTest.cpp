@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -268,8 +269,8 @@ TEST(Convert, MailsThePhoneImageAsTheMailDialogDoes) {
     ScratchFolder dir;
     const std::string in = TwoColourPicture(dir);
     const std::string written = dir.File("written.png");
-    ScriptedSmtpServer server({Say("220 hi\r\n"), Hear(), Say("250 hello\r\n"), Hear(),
-                               Say("250 ok\r\n"), Hear(), Say("250 ok\r\n"), Hear(),
+    ScriptedSmtpServer server({Say("220 hi\r\n"), Hear(), Say("250-hello\r\n250 8BITMIME\r\n"),
+                               Hear(), Say("250 ok\r\n"), Hear(), Say("250 ok\r\n"), Hear(),
                                Say("250 ok\r\n"), Hear(), Say("354 go\r\n"), HearData(),
                                Say("250 queued\r\n"), Hear(), Say("221 bye\r\n")});
     RunResult r =
@@ -280,14 +281,14 @@ TEST(Convert, MailsThePhoneImageAsTheMailDialogDoes) {
     EXPECT_EQ(r.status, kExitOk) << r.err;
     EXPECT_NE(r.out.find(std::string(kMailSentText) + "\n"), std::string::npos) << r.out;
     ASSERT_GE(server.heard.size(), 4u);
-    EXPECT_EQ(server.heard[1], "MAIL From: <me@example.com>");
+    EXPECT_EQ(server.heard[1], "MAIL From: <me@example.com> BODY=8BITMIME");
     EXPECT_EQ(server.heard[2], "RCPT TO: <taro@example.com>");
     EXPECT_EQ(server.heard[3], "RCPT TO: <hana@example.com>");
 
-    // The attachment is the phone image, byte for byte, under the dialog's
-    // temporary name; the body went out in CP932 with CRLF line ends.
-    const std::string head = "Content-Transfer-Encoding: base64\r\n\r\n";
-    const size_t name = server.data.find("Content-Type: image/png;name=\"~kt");
+    // The attachment is the phone image, byte for byte, under the name it
+    // was saved as; the body went out in CP932 with CRLF line ends.
+    const std::string head = "Content-Disposition: attachment; filename=\"written.png\"\r\n\r\n";
+    const size_t name = server.data.find("Content-Type: image/png; name=\"written.png\"");
     ASSERT_NE(name, std::string::npos) << server.data;
     const size_t start = server.data.find(head, name) + head.size();
     const size_t end = server.data.find("\r\n\r\n", start);
@@ -319,25 +320,109 @@ TEST(Convert, MailNotAcceptedExitsWithFive) {
     EXPECT_EQ(r.err, "qmaru-convert: 本文が未入力です。\n");
 }
 
-TEST(Convert, AMailFailureIsTheJsonRecordsErrorAndNothingElseOnStdout) {
+// The record says what happened to the picture and, apart, to the mail: a
+// refused mail does not unmake the written file, and without -o the record
+// describes the picture that was attached.
+TEST(Convert, JsonRecordsAroundAMailAreTrue) {
     ScratchFolder dir;
     const std::string in = TwoColourPicture(dir);
-    ScriptedSmtpServer server({Say("220 hi\r\n"), Hear(), Say("250 hello\r\n"), Hear(),
-                               Say("250 ok\r\n"), Hear(), Say("250 ok\r\n"), Hear(),
-                               Say("550 5.1.1 <gone@example.com>: User unknown\r\n"), Hear(),
-                               Say("250 reset\r\n"), Hear(), Say("221 bye\r\n")});
-    RunResult r =
-        RunConverter({in, "--json", "--mail-to", "taro@example.com;gone@example.com", "--mail-from",
-                      "me@example.com", "--smtp", "127.0.0.1:" + std::to_string(server.Port())});
-    server.Finish();
-    EXPECT_EQ(r.status, kExitMailNotSent);
-    EXPECT_EQ(server.data, ""); // nobody got it
-    ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
-    const nlohmann::json record = nlohmann::json::parse(r.out);
-    const std::string error = record.at("error").get<std::string>();
-    EXPECT_NE(error.find("<gone@example.com>"), std::string::npos) << error;
-    EXPECT_NE(error.find("550 5.1.1 <gone@example.com>: User unknown"), std::string::npos);
-    EXPECT_EQ(r.err, "qmaru-convert: " + error + "\n");
+    const auto refusing = [] {
+        return std::vector<ServerStep>{Say("220 hi\r\n"),
+                                       Hear(),
+                                       Say("250 hello\r\n"),
+                                       Hear(),
+                                       Say("250 ok\r\n"),
+                                       Hear(),
+                                       Say("250 ok\r\n"),
+                                       Hear(),
+                                       Say("550 5.1.1 <gone@example.com>: User unknown\r\n"),
+                                       Hear(),
+                                       Say("250 reset\r\n"),
+                                       Hear(),
+                                       Say("221 bye\r\n")};
+    };
+    const auto accepting = [] {
+        return std::vector<ServerStep>{
+            Say("220 hi\r\n"),     Hear(), Say("250 hello\r\n"), Hear(),
+            Say("250 ok\r\n"),     Hear(), Say("250 ok\r\n"),    Hear(),
+            Say("250 ok\r\n"),     Hear(), Say("354 go\r\n"),    HearData(),
+            Say("250 queued\r\n"), Hear(), Say("221 bye\r\n")};
+    };
+    const std::string written = dir.File("written.png");
+    const struct {
+        const char* name;
+        std::vector<ServerStep> script;
+        bool withOutput;
+        bool mailed;
+    } cases[] = {
+        {"refused, file written", refusing(), true, false},
+        {"refused, no file", refusing(), false, false},
+        {"sent, no file", accepting(), false, true},
+    };
+    long fileBytes = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSmtpServer server(c.script);
+        std::vector<std::string> args = {in,
+                                         "--json",
+                                         "--mail-to",
+                                         "taro@example.com;gone@example.com",
+                                         "--mail-from",
+                                         "me@example.com",
+                                         "--smtp",
+                                         "127.0.0.1:" + std::to_string(server.Port())};
+        if (c.withOutput) args.insert(args.end(), {"-o", written});
+        RunResult r = RunConverter(args);
+        server.Finish();
+        EXPECT_EQ(r.status, c.mailed ? kExitOk : kExitMailNotSent) << r.err;
+        ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        const nlohmann::json record = nlohmann::json::parse(r.out);
+        if (c.withOutput) fileBytes = long(testmail::ReadFileBytes(written).size());
+        ASSERT_GT(fileBytes, 0);
+        // The same picture, whether written or only attached.
+        EXPECT_EQ(record.at("bytes"), fileBytes);
+        EXPECT_EQ(record.at("width"), 80);
+        EXPECT_EQ(record.at("jsky"), "OK");
+        EXPECT_EQ(record.at("ezweb"), "OK");
+        EXPECT_EQ(record.at("mailed"), c.mailed);
+        if (c.mailed) {
+            EXPECT_TRUE(record.at("error").is_null());
+            continue;
+        }
+        EXPECT_EQ(server.data, ""); // nobody got it
+        const std::string error = record.at("error").get<std::string>();
+        EXPECT_NE(error.find("550 5.1.1 <gone@example.com>: User unknown"), std::string::npos);
+        EXPECT_EQ(r.err, "qmaru-convert: " + error + "\n");
+    }
+}
+
+// An address that could never be sent to is a usage error, found before
+// the picture is converted or anything is written.
+TEST(Convert, BadMailAddressesStopBeforeAnyWork) {
+    ScratchFolder dir;
+    const std::string in = TwoColourPicture(dir);
+    const struct {
+        const char* to;
+        const char* from;
+    } cases[] = {
+        {"(c)tanaka@example.test", "me@example.com"},
+        {".a@b", "me@example.com"},
+        {"a..b@c", "me@example.com"},
+        {"a@b.", "me@example.com"},
+        {"ok@example.com;a@-", "me@example.com"},
+        {"ok@example.com", "Doe, John <me@x.>"},
+        {"ok@example.com", "me@example.com\nBcc: x@y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to + std::string(" / ") + c.from);
+        const std::string out = dir.File("never.png");
+        RunResult r = RunConverter(
+            {in, "-o", out, "--mail-to", c.to, "--mail-from", c.from, "--smtp", "127.0.0.1:1"});
+        EXPECT_EQ(r.status, kExitUsage);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("メールアドレス"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
 }
 
 TEST(Convert, MailLoginOptionsAreCheckedBeforeAnyWork) {
@@ -440,8 +525,8 @@ TEST(Convert, MailsThroughASubmissionServerWithALogin) {
         EXPECT_NE(said.find(std::string(c.out)), std::string::npos) << said;
         if (c.status != kExitOk) continue;
         const std::string content = testmail::ReadFileBytes(prefix + ".content");
-        const std::string head = "Content-Transfer-Encoding: base64\r\n\r\n";
-        const size_t start = content.find(head, content.find("image/png;name=\"~kt"));
+        const std::string head = "filename=\"written.png\"\r\n\r\n";
+        const size_t start = content.find(head, content.find("image/png; name=\"written.png\""));
         ASSERT_NE(start, std::string::npos) << content;
         const size_t end = content.find("\r\n\r\n", start + head.size());
         EXPECT_EQ(

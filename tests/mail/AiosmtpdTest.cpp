@@ -107,8 +107,9 @@ TEST(Aiosmtpd, ReceivesThePhoneMailAndAMailProgramReadsIt) {
     // and the one empty line before the final ".".
     EXPECT_EQ(content, ComposePhoneMail(request) + "\r\n");
 
-    std::string head = "Content-Type: image/png;name=\"phone.png\"\r\n"
-                       "Content-Transfer-Encoding: base64\r\n\r\n";
+    std::string head = "Content-Type: image/png; name=\"phone.png\"\r\n"
+                       "Content-Transfer-Encoding: base64\r\n"
+                       "Content-Disposition: attachment; filename=\"phone.png\"\r\n\r\n";
     size_t start = content.find(head);
     ASSERT_NE(start, std::string::npos);
     start += head.size();
@@ -204,4 +205,123 @@ TEST(Aiosmtpd, ARefusedRecipientStopsTheMailForEveryone) {
               "550 5.1.1 <gone@example.com>: Recipient address rejected: User "
               "unknown");
     EXPECT_FALSE(std::filesystem::exists(prefix + ".content"));
+}
+
+namespace {
+// One aiosmtpd for a test, and what a mail program reads of each mail it took.
+struct ReadBack {
+    std::string raw, to, from, filename, defects;
+};
+
+ReadBack SendAndRead(const PhoneMailRequest& request, const std::string& prefix) {
+    const MailSendResult result = SendPhoneMail(request, {10000, {}});
+    EXPECT_TRUE(result.accepted) << result.text;
+    ReadBack back;
+    back.raw = ReadFileBytes(prefix + ".content");
+    const std::string out = prefix + "-read";
+    EXPECT_TRUE(ReadAsAMailProgram(prefix + ".content", out));
+    back.to = ReadFileBytes(out + ".to");
+    back.from = ReadFileBytes(out + ".from");
+    back.filename = ReadFileBytes(out + ".filename");
+    back.defects = ReadFileBytes(out + ".defects");
+    return back;
+}
+} // namespace
+
+// Names with a comma, quotes, a backslash or dots must stay one mailbox each:
+// a reader that split them would make up a sender or recipients.
+TEST(Aiosmtpd, EveryNameArrivesAsTheOneMailboxTyped) {
+    ScratchDir dir;
+    const unsigned port = UnusedLoopbackPort();
+    const std::string prefix = (dir.path / "received").string();
+    AiosmtpdServer server(port, prefix);
+    ASSERT_TRUE(server.WaitUntilReady(port)) << "is python3-aiosmtpd installed?";
+
+    const struct {
+        const char* typed; // before " <address>" in the form
+        const char* shown; // the display name a reader gets back
+    } names[] = {
+        {"Smith, Anna", "Smith, Anna"}, {"J. R. \"Bob\" Lee", "J. R. \"Bob\" Lee"},
+        {"back\\slash", "back\\slash"}, {"\"Semi; Colon\"", "Semi; Colon"},
+        {"\"a<b>c\"", "a<b>c"},         {"Dr. Who (Tardis)", "Dr. Who (Tardis)"},
+        {"山田, 太郎", "山田, 太郎"},   {"  Taro  ", "Taro"},
+    };
+    PhoneMailRequest request;
+    std::string expected;
+    int n = 0;
+    for (const auto& name : names) {
+        const std::string address = "r" + std::to_string(++n) + "@example.com";
+        request.to += std::string(name.typed) + " <" + address + ">;";
+        expected += std::string(name.shown) + "\t" + address + "\n";
+    }
+    request.from = "Doe, John <sender@example.com>";
+    request.body = "hi";
+    request.smtpServer = "127.0.0.1";
+    request.port = port;
+    request.attachmentPath = dir.Write("~kt1A2B.png", "png");
+    request.attachmentName = "写真, \"1\".png";
+    const ReadBack back = SendAndRead(request, prefix);
+    EXPECT_EQ(back.defects, "");
+    EXPECT_EQ(back.to, expected);
+    EXPECT_EQ(back.from, "Doe, John\tsender@example.com\n");
+    // The attachment goes by the picture's name, not the temporary file's.
+    EXPECT_EQ(back.filename, "写真, \"1\".png\tattachment");
+}
+
+// Eighty recipients with long Japanese names and a long picture name: every
+// header line folded within 78 characters (so far below SMTP's 998), every
+// encoded word within 75, and a reader still gets every name back whole.
+TEST(Aiosmtpd, LongHeadersAreFoldedAndStillReadBackWhole) {
+    ScratchDir dir;
+    const unsigned port = UnusedLoopbackPort();
+    const std::string prefix = (dir.path / "received").string();
+    AiosmtpdServer server(port, prefix);
+    ASSERT_TRUE(server.WaitUntilReady(port)) << "is python3-aiosmtpd installed?";
+
+    PhoneMailRequest request;
+    std::string expected;
+    for (int i = 1; i <= 80; ++i) {
+        // Long enough for several encoded words; ① sends the name in UTF-8.
+        const std::string name = (i % 2 ? "携帯電話の持ち主" : "携帯①の持ち主") +
+                                 Repeat("ｶﾀｶﾅと漢字", 3) + std::to_string(i);
+        const std::string address = "recipient" + std::to_string(i) + "@example.com";
+        request.to += name + " <" + address + ">;";
+        // Half-width katakana go as full-width ones in ISO-2022-JP, as they
+        // always have; in UTF-8 they stay.
+        expected += (i % 2 ? "携帯電話の持ち主" + Repeat("カタカナと漢字", 3)
+                           : "携帯①の持ち主" + Repeat("ｶﾀｶﾅと漢字", 3)) +
+                    std::to_string(i) + "\t" + address + "\n";
+    }
+    request.from = Repeat("Sender ", 20) + "<me@example.com>";
+    request.body = "hi";
+    request.smtpServer = "127.0.0.1";
+    request.port = port;
+    request.attachmentPath = dir.Write("a.png", "png");
+    request.attachmentName = Repeat("とても長い名前の写真", 6) + ".png";
+    const ReadBack back = SendAndRead(request, prefix);
+    EXPECT_EQ(back.defects, "");
+    EXPECT_EQ(back.to, expected);
+    EXPECT_EQ(back.from, Repeat("Sender ", 19) + "Sender\tme@example.com\n");
+    EXPECT_EQ(back.filename, request.attachmentName + "\tattachment");
+
+    // The header block and the attachment's part header, line by line.
+    const size_t bodyStart = back.raw.find("\r\n\r\n");
+    const size_t partStart = back.raw.find("Content-Type: image/png");
+    ASSERT_NE(partStart, std::string::npos);
+    const std::string headers =
+        back.raw.substr(0, bodyStart + 2) +
+        back.raw.substr(partStart, back.raw.find("\r\n\r\n", partStart) - partStart + 2);
+    size_t lines = 0;
+    for (size_t at = 0, end; (end = headers.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        const std::string line = headers.substr(at, end - at);
+        ++lines;
+        EXPECT_LE(line.size(), 78u) << line;
+        for (size_t w = line.find("=?"); w != std::string::npos; w = line.find("=?", w + 2)) {
+            const size_t close = line.find("?=", line.find('?', line.find('?', w + 2) + 1) + 1);
+            ASSERT_NE(close, std::string::npos) << line;
+            EXPECT_LE(close + 2 - w, 75u) << line;
+            w = close;
+        }
+    }
+    EXPECT_GT(lines, 160u); // folded: at least two lines per recipient
 }

@@ -43,7 +43,7 @@ TEST(MailAttachment, OnlyRegularFilesUpToTheCapAreUsed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(IsUsableMailAttachment(c.path), c.usable);
-        MailFormFields form{"b@y", "hi", "127.0.0.1", "a@x", c.path, "", false};
+        MailFormFields form{"b@y", "hi", "127.0.0.1", "a@x", c.path, "", false, ""};
         EXPECT_EQ(CheckMailForm(form), c.usable ? "" : kNoAttachmentText);
     }
 }

@@ -42,9 +42,8 @@ TEST_F(MimeMessageTest, PhoneMailIsByteForByteTheLaidOutMessage) {
 
     std::string expected =
         "From: me@example.com\r\n"
-        "To: Taro <t@example.com>,=?iso-2022-jp?B?GyRCN0hCUxsoQg==?= <phone@example.com>,"
-        "<h@example.com>\r\n"
-        "Cc: \r\n"
+        "To: Taro <t@example.com>, =?iso-2022-jp?B?GyRCN0hCUxsoQg==?=\r\n"
+        " <phone@example.com>, <h@example.com>\r\n"
         "Date: Sun, 09 Sep 2001 10:46:40 +0900\r\n"
         "Message-ID: <1000000000.0123456789abcdef@example.com>\r\n"
         "Subject: =?iso-2022-jp?B?GyRCOkxCWCNRNF0hITJoQXxFOklVJWEhPCVrGyhC?=\r\n"
@@ -61,8 +60,9 @@ TEST_F(MimeMessageTest, PhoneMailIsByteForByteTheLaidOutMessage) {
         "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\r\n"
         "second line\r\n"
         "---abcdefg\r\n"
-        "Content-Type: image/jpeg;name=\"photo.jpeg\"\r\n"
+        "Content-Type: image/jpeg; name=\"photo.JPG\"\r\n"
         "Content-Transfer-Encoding: base64\r\n"
+        "Content-Disposition: attachment; filename=\"photo.JPG\"\r\n"
         "\r\n"
         "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1\r\n"
         "Ng==\r\n"
@@ -80,7 +80,7 @@ TEST_F(MimeMessageTest, FileAttachmentWithoutTextCcAndHiddenBcc) {
     message.AddRecipient("secret@z", "", 2);
     message.AddMimePart(dir.Write("data.bin", BytesFrom(100, 10)) + "\n", kMimeOctetStream, "");
 
-    std::string expected = std::string("From: a@x\r\nTo: <b@y>\r\nCc: C<c@z>\r\n") + kHeaderTail +
+    std::string expected = std::string("From: a@x\r\nTo: <b@y>\r\nCc: C <c@z>\r\n") + kHeaderTail +
                            "Subject: hi\r\n"
                            "X-Mailer: QMARU 0.82B\r\n"
                            "MIME-Version: 1.0\r\n"
@@ -89,9 +89,9 @@ TEST_F(MimeMessageTest, FileAttachmentWithoutTextCcAndHiddenBcc) {
                            "This is a multi-part message in MIME format.\r\n"
                            "\r\n"
                            "---abcdefg\r\n"
-                           "Content-Type: application/octet-stream; file=data.bin\r\n"
+                           "Content-Type: application/octet-stream; name=\"data.bin\"\r\n"
                            "Content-Transfer-Encoding: base64\r\n"
-                           "Content-Disposition: attachment; filename=data.bin\r\n"
+                           "Content-Disposition: attachment; filename=\"data.bin\"\r\n"
                            "\r\n"
                            "ZGVmZ2hpamtsbQ==\r\n"
                            "\r\n"
@@ -135,8 +135,8 @@ TEST_F(MimeMessageTest, TextPartComesFirstWhateverTheOrderOfQueuing) {
     message.AddMimePart(dir.Write("b.jpg", "J"), kMimeJpeg, "");
     message.m_strBody = "text";
     std::string whole = Format(message);
-    size_t text = whole.find("text/plain"), gif = whole.find("image/gif;name=\"a.gif\"");
-    size_t jpeg = whole.find("image/jpeg;name=\"b.jpeg\"");
+    size_t text = whole.find("text/plain"), gif = whole.find("image/gif; name=\"a.gif\"");
+    size_t jpeg = whole.find("image/jpeg; name=\"b.jpg\"");
     ASSERT_NE(text, std::string::npos);
     ASSERT_NE(gif, std::string::npos);
     ASSERT_NE(jpeg, std::string::npos);
@@ -198,13 +198,13 @@ TEST(MailRecipients, ParsingAndTheToLine) {
         std::vector<MailRecipient> expected;
         const char* toLine;
     } cases[] = {
-        {"a@x;b@y", true, {{"a@x", ""}, {"b@y", ""}}, "To: <a@x>,<b@y>"},
-        {"a@x;", true, {{"a@x", ""}, {"", ""}}, "To: <a@x>,<>"},
+        {"a@x;b@y", true, {{"a@x", ""}, {"b@y", ""}}, "To: <a@x>, <b@y>"},
+        {"a@x;", true, {{"a@x", ""}, {"", ""}}, "To: <a@x>, <>"},
         {"Taro <t@x>", true, {{"t@x", "Taro "}}, "To: Taro <t@x>"},
-        {";;", true, {{"", ""}, {"", ""}, {"", ""}}, "To: <>,<>,<>"},
+        {";;", true, {{"", ""}, {"", ""}, {"", ""}}, "To: <>, <>, <>"},
         {"a@x;B<b@y;c@z", false, {{"a@x", ""}}, "To: <a@x>"},
-        {"x>y<z", false, {}, "To: "},
-        {"<a@x> junk;<b@y>", true, {{"a@x", ""}, {"b@y", ""}}, "To: <a@x>,<b@y>"},
+        {"x>y<z", false, {}, ""}, // no recipient, no empty To line
+        {"<a@x> junk;<b@y>", true, {{"a@x", ""}, {"b@y", ""}}, "To: <a@x>, <b@y>"},
     };
     for (const Case& c : cases) {
         CMimeMessage message;
@@ -217,9 +217,12 @@ TEST(MailRecipients, ParsingAndTheToLine) {
             EXPECT_EQ(name, c.expected[i].name) << c.text;
         }
         message.FormatMessage();
-        EXPECT_NE(message.m_strHeader.find(std::string("\r\n") + c.toLine + "\r\nCc: \r\n"),
+        // Without Cc recipients there is no Cc line at all.
+        EXPECT_NE(message.m_strHeader.find(std::string("\r\n") + c.toLine +
+                                           (*c.toLine ? "\r\n" : "") + "Date: "),
                   std::string::npos)
             << c.text;
+        EXPECT_EQ(message.m_strHeader.find("Cc:"), std::string::npos);
     }
 }
 
@@ -363,7 +366,7 @@ TEST(MailRecipients, NamesThatAreNotAsciiBecomeEncodedWords) {
     } cases[] = {
         {"携帯<p@x>", "To: =?iso-2022-jp?B?GyRCN0hCUxsoQg==?= <p@x>"},
         {" 携帯 \t<p@x>", "To: =?iso-2022-jp?B?GyRCN0hCUxsoQg==?= <p@x>"},
-        {"Taro <t@x>;携帯<p@x>", "To: Taro <t@x>,=?iso-2022-jp?B?GyRCN0hCUxsoQg==?= <p@x>"},
+        {"Taro <t@x>;携帯<p@x>", "To: Taro <t@x>, =?iso-2022-jp?B?GyRCN0hCUxsoQg==?= <p@x>"},
         // Mixed text in one word; half-width katakana as their full-width forms.
         {"山田 Taro<t@x>", "To: =?iso-2022-jp?B?GyRCOzNFRBsoQiBUYXJv?= <t@x>"},
         {"ｶﾅ<k@x>", "To: =?iso-2022-jp?B?GyRCJSslShsoQg==?= <k@x>"},
@@ -375,7 +378,7 @@ TEST(MailRecipients, NamesThatAreNotAsciiBecomeEncodedWords) {
         CMimeMessage message;
         message.AddMultipleRecipients(ToMailCharset(c.typed), 0);
         message.FormatMessage();
-        EXPECT_NE(message.m_strHeader.find(std::string("\r\n") + c.toLine + "\r\nCc: "),
+        EXPECT_NE(message.m_strHeader.find(std::string("\r\n") + c.toLine + "\r\nDate: "),
                   std::string::npos)
             << c.typed;
     }
@@ -595,10 +598,11 @@ TEST(MailForm, AttachmentWithoutExtensionGoesAsOctetStream) {
     request.to = "b@y";
     request.attachmentPath = dir.Write("README", "hello");
     std::string whole = ComposePhoneMail(request);
-    EXPECT_NE(whole.find("Content-Type: application/octet-stream; file=README\r\n"
-                         "Content-Transfer-Encoding: base64\r\n"
-                         "Content-Disposition: attachment; filename=README\r\n\r\naGVsbG8=\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        whole.find("Content-Type: application/octet-stream; name=\"README\"\r\n"
+                   "Content-Transfer-Encoding: base64\r\n"
+                   "Content-Disposition: attachment; filename=\"README\"\r\n\r\naGVsbG8=\r\n"),
+        std::string::npos);
 }
 
 TEST(MailForm, ServerAndPort) {
@@ -627,4 +631,23 @@ TEST(MailForm, ServerAndPort) {
             EXPECT_EQ(port, c.port) << c.text;
         }
     }
+}
+
+TEST(MailForm, ThePhoneImageIsNamedAfterThePicture) {
+    const struct {
+        const char* saved;
+        const char* picture;
+        bool png;
+        const char* name;
+    } cases[] = {
+        {"", "/photos/夕焼け.JPG", true, "夕焼け.png"},
+        {"", "/photos/夕焼け.JPG", false, "夕焼け.jpg"},
+        {"", "/photos/archive.tar.gz", false, "archive.tar.jpg"},
+        {"/out/mine.jpeg", "/photos/a.jpg", false, "mine.jpeg"},
+        {"/out/mine.jpg", "/photos/a.jpg", true, "mine.png"}, // saved before the format changed
+        {"", "", true, "image.png"},                          // pasted or captured
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PhoneImageAttachmentName(c.saved, c.picture, c.png), c.name)
+            << c.saved << " " << c.picture;
 }

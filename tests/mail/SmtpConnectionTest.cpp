@@ -85,13 +85,13 @@ TEST_F(SmtpClientTest, RepliesAreReadWholeHoweverTheyArrive) {
         CMimeMessage message;
         Fill(message);
         ASSERT_TRUE(smtp->Connect()) << smtp->GetLastErrorText();
-        EXPECT_TRUE(smtp->Connect()); // no second HELO
+        EXPECT_TRUE(smtp->Connect()); // no second EHLO
         EXPECT_TRUE(smtp->SendMessage(message)) << smtp->GetLastErrorText();
         EXPECT_TRUE(smtp->Disconnect()) << smtp->GetLastErrorText();
         EXPECT_EQ(smtp->GetLastErrorText(), "OK");
         server.Finish();
         ASSERT_EQ(server.heard.size(), 5u);
-        EXPECT_EQ(server.heard[0].rfind("HELO ", 0), 0u);
+        EXPECT_EQ(server.heard[0].rfind("EHLO ", 0), 0u);
         EXPECT_GT(server.heard[0].size(), 5u);
         EXPECT_EQ(std::vector<std::string>(server.heard.begin() + 1, server.heard.end()),
                   kOneMailCommands);
@@ -100,27 +100,55 @@ TEST_F(SmtpClientTest, RepliesAreReadWholeHoweverTheyArrive) {
     }
 }
 
-TEST_F(SmtpClientTest, RefusedGreetingAndHelo) {
+// EHLO first, even without TLS or login; HELO with the same name only where
+// EHLO is not known; QUIT wherever the server still listens after a refusal.
+TEST_F(SmtpClientTest, GreetingFallsBackToHeloOnlyWhereEhloIsUnknown) {
+    const ServerStep bye = Say("221 bye\r\n");
     struct Case {
+        const char* name;
         std::vector<ServerStep> script;
-        const char* error;
-        size_t linesHeard;
+        const char* error; // "OK" when connected
+        std::vector<std::string> commands;
     } cases[] = {
-        {{Say("554 go away\r\n")}, "Server didn't respond.", 0},
-        {{Say("220 hi\r\n"), Hear(), Say("501 who are you\r\n")}, "501:SMTP server error", 1},
-        {{Say("220 hi\r\n"), Hear(), HangUp()}, "Connection closed by SMTP server", 1},
+        {"greeting refused",
+         {Say("554 go away\r\n"), Hear(), bye},
+         "Server didn't respond.",
+         {"QUIT"}},
+        {"EHLO refused for a reason",
+         {Say("220 hi\r\n"), Hear(), Say("501 who are you\r\n"), Hear(), bye},
+         "501:SMTP server error",
+         {"EHLO", "QUIT"}},
+        {"hang-up after EHLO",
+         {Say("220 hi\r\n"), Hear(), HangUp()},
+         "Connection closed by SMTP server",
+         {"EHLO"}},
+        {"EHLO unknown, HELO taken",
+         {Say("220 hi\r\n"), Hear(), Say("502 5.5.1 unknown\r\n"), Hear(), Say("250 hello\r\n"),
+          Hear(), bye},
+         "OK",
+         {"EHLO", "HELO", "QUIT"}},
+        {"EHLO unknown, HELO refused",
+         {Say("220 hi\r\n"), Hear(), Say("500 what\r\n"), Hear(), Say("550 no\r\n"), Hear(), bye},
+         "550:SMTP server error",
+         {"EHLO", "HELO", "QUIT"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.error);
+        SCOPED_TRACE(c.name);
         ScriptedSmtpServer server(c.script);
         Open(server);
-        EXPECT_FALSE(smtp->Connect());
+        EXPECT_EQ(smtp->Connect(), std::string(c.error) == "OK");
         EXPECT_EQ(smtp->GetLastErrorText(), c.error);
-        EXPECT_FALSE(smtp->IsConnected());
-        EXPECT_TRUE(smtp->Disconnect()); // nothing to end
-        server.Finish();                 // returns only once the client closed its socket
-        EXPECT_EQ(server.heard.size(), c.linesHeard);
-        EXPECT_EQ(server.afterScript, ""); // neither QUIT nor anything else followed
+        smtp->Disconnect();
+        server.Finish(); // returns only once the client closed its socket
+        std::vector<std::string> commands;
+        for (const std::string& line : server.heard)
+            commands.push_back(line.substr(0, line.find(' ')));
+        EXPECT_EQ(commands, c.commands);
+        // HELO gives the name EHLO gave.
+        if (commands.size() > 1 && commands[1] == "HELO") {
+            EXPECT_EQ(server.heard[1].substr(5), server.heard[0].substr(5));
+        }
+        EXPECT_EQ(server.afterScript, "");
     }
 }
 
@@ -284,6 +312,7 @@ TEST_F(SmtpClientTest, SilentServerTimesOutWhilePumping) {
 
     ScriptedSmtpServer server(Then(UpToData(), {Say("354 go\r\n"), HearData(), Silence(5000)}));
     Open(server);
+    smtp->SetFinalReplyTimeout(kShortTimeoutMs);
     CMimeMessage message;
     Fill(message);
     ASSERT_TRUE(smtp->Connect());
@@ -565,4 +594,88 @@ TEST_F(SmtpClientTest, AServerSlowAtEveryStepMeetsTheOverallDeadline) {
     EXPECT_NE(MailFailureText(smtp->GetLastFailure()).find("1 秒以内に送信を終えなかった"),
               std::string::npos);
     server.Stop();
+}
+
+// The reply to the final "." may take far longer than any other (the server
+// checks the mail first): it is waited for on its own limit, which also
+// stretches the whole send's. Without it the user is told the mail may still
+// come, so that it is not sent twice.
+TEST_F(SmtpClientTest, TheFinalReplyHasItsOwnLongerWait) {
+    struct Case {
+        const char* name;
+        int finalReplyMs;
+        bool sent;
+    } cases[] = {
+        {"slow reply within the final limit", 3000, true},
+        {"no reply within it", 600, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        // Every other reply comes at once; the final one after 1.5 s, three
+        // times the step limit and past the overall limit.
+        ScriptedSmtpServer server(
+            Then(UpToData(), {Say("354 go\r\n"), HearData(), Silence(1500), Say("250 queued\r\n"),
+                              Hear(), Say("221 bye\r\n")}));
+        SmtpWaitOptions wait;
+        wait.timeoutMs = 500;
+        wait.overallTimeoutMs = 1000;
+        wait.finalReplyTimeoutMs = c.finalReplyMs;
+        const MailSendResult result = SendPhoneMail(RequestFor(server, dir), wait);
+        server.Stop();
+        server.Finish();
+        EXPECT_EQ(result.accepted, c.sent) << result.text;
+        if (!c.sent) {
+            EXPECT_TRUE(HasAll(result.text, {"メールを送り終えましたが", "時間内に来ませんでした",
+                                             "メールは届くかもしれません"}))
+                << result.text;
+        }
+    }
+}
+
+TEST_F(SmtpClientTest, AMessageOverTheAnnouncedSizeIsNotSent) {
+    ScratchDir dir;
+    const std::vector<ServerStep> script = {Say("220 hi\r\n"), Hear(),
+                                            Say("250-hello\r\n250 SIZE 1000\r\n"), Hear(),
+                                            Say("221 bye\r\n")};
+    ScriptedSmtpServer server(script);
+    PhoneMailRequest request = RequestFor(server, dir);
+    request.attachmentPath = dir.Write("big.png", std::string(2000, 'x'));
+    const MailSendResult result = SendPhoneMail(request, {kShortTimeoutMs, {}});
+    server.Finish();
+    EXPECT_FALSE(result.accepted);
+    EXPECT_TRUE(HasAll(result.text, {"メールサーバーが受け付ける 1000 バイトを超える"}))
+        << result.text;
+    ASSERT_EQ(server.heard.size(), 2u);
+    EXPECT_EQ(server.heard[1], "QUIT");
+
+    // Within the limit the size is announced with MAIL.
+    ScriptedSmtpServer roomy(
+        Then({Say("220 hi\r\n"), Hear(), Say("250-hello\r\n250 SIZE\r\n"), Hear()},
+             {Say("250 ok\r\n"), Hear(), Say("250 ok\r\n"), Hear(), Say("354 go\r\n"), HearData(),
+              Say("250 queued\r\n"), Hear(), Say("221 bye\r\n")}));
+    request.port = roomy.Port();
+    EXPECT_TRUE(SendPhoneMail(request, {kShortTimeoutMs, {}}).accepted);
+    roomy.Finish();
+    ASSERT_GE(roomy.heard.size(), 2u);
+    EXPECT_EQ(roomy.heard[1],
+              "MAIL From: <me@example.com> SIZE=" + std::to_string(roomy.data.size()));
+}
+
+// Postfix refuses a bad greeting name only at RCPT: the text must not blame the address.
+TEST_F(SmtpClientTest, AGreetingRefusedAtTheRecipientNamesTheGreeting) {
+    ScratchDir dir;
+    ScriptedSmtpServer server(
+        {Say("220 hi\r\n"), Hear(), Say("250 hello\r\n"), Hear(), Say("250 ok\r\n"), Hear(),
+         Say("504 5.5.2 <vm>: Helo command rejected: need fully-qualified hostname\r\n"), Hear(),
+         Say("250 reset\r\n"), Hear(), Say("221 bye\r\n")});
+    const MailSendResult result = SendPhoneMail(RequestFor(server, dir), {kShortTimeoutMs, {}});
+    server.Finish();
+    EXPECT_FALSE(result.accepted);
+    ASSERT_FALSE(server.heard.empty());
+    const std::string name = server.heard[0].substr(5);
+    EXPECT_TRUE(HasAll(result.text, {"名乗った名前（" + name + "）を受け付けませんでした",
+                                     "宛先や送信者の誤りではありません", "Helo command rejected"}))
+        << result.text;
+    EXPECT_EQ(result.text.find("宛先 <"), std::string::npos) << result.text;
 }

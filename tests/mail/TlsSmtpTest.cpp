@@ -6,8 +6,15 @@
 #include "mail/MailText.h"
 #include "mail/PhoneMail.h"
 #include "mail/SmtpConnection.h"
+#include "mail/SmtpTls.h"
 
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 using namespace testmail;
 
@@ -76,7 +83,7 @@ TEST_F(TlsSmtpTest, MailArrivesThroughEitherKindOfTlsWithALogin) {
         EXPECT_EQ(ReadFileBytes(prefix + ".auth"), std::string(c.used) + "\n");
         const std::string content = ReadFileBytes(prefix + ".content");
         EXPECT_EQ(content, ComposePhoneMail(request) + "\r\n");
-        const std::string head = "Content-Transfer-Encoding: base64\r\n\r\n";
+        const std::string head = "Content-Disposition: attachment; filename=\"phone.png\"\r\n\r\n";
         const size_t start = content.find(head, content.find("image/png"));
         ASSERT_NE(start, std::string::npos);
         const size_t end = content.find("\r\n\r\n", start + head.size());
@@ -102,7 +109,10 @@ TEST_F(TlsSmtpTest, EightBitTextOnlyWhereTheServerTakesIt) {
         ASSERT_TRUE(result.accepted) << result.text;
 
         const std::string content = ReadFileBytes(prefix + ".content");
-        EXPECT_EQ(ReadFileBytes(prefix + ".options"), offered ? "BODY=8BITMIME" : "");
+        // SIZE is announced by the server, so the client gives the message's size.
+        const std::string options = ReadFileBytes(prefix + ".options");
+        EXPECT_EQ(options.rfind(offered ? "BODY=8BITMIME SIZE=" : "SIZE=", 0), 0u) << options;
+        EXPECT_EQ(std::stoul(options.substr(options.find("SIZE=") + 5)), content.size() - 2);
         EXPECT_EQ(HasEightBitByte(content), offered);
         EXPECT_EQ(
             content.find("Content-Transfer-Encoding: base64\r\n\r\ngrGC8YLJgr+CzQ0Kk/GNc5ba") !=
@@ -164,16 +174,18 @@ TEST_F(TlsSmtpTest, RefusedLoginAndRefusedCertificatesEndTheSend) {
 
 TEST_F(TlsSmtpTest, ThePasswordIsNeverSentInTheClear) {
     // A server that does not offer STARTTLS: the client stops after EHLO.
-    ScriptedSmtpServer stripped(
-        {Say("220 hi\r\n"), Hear(), Say("250-hello\r\n250 AUTH PLAIN LOGIN\r\n")});
+    ScriptedSmtpServer stripped({Say("220 hi\r\n"), Hear(),
+                                 Say("250-hello\r\n250 AUTH PLAIN LOGIN\r\n"), Hear(),
+                                 Say("221 bye\r\n")});
     PhoneMailRequest request = Request(stripped.Port(), SmtpSecurity::kStartTls, "secret");
     MailSendResult result = SendPhoneMail(request, {2000, {}});
     stripped.Finish();
     EXPECT_EQ(result.text.rfind("メールサーバーが STARTTLS に対応していません。", 0), 0u)
         << result.text;
-    ASSERT_EQ(stripped.heard.size(), 1u);
+    // ... and says goodbye, as the server still listens.
+    ASSERT_EQ(stripped.heard.size(), 2u);
     EXPECT_EQ(stripped.heard[0].rfind("EHLO ", 0), 0u);
-    EXPECT_EQ(stripped.afterScript, "");
+    EXPECT_EQ(stripped.heard[1], "QUIT");
 
     // A login without security is refused before any connection.
     ScriptedSmtpServer plain({Say("220 hi\r\n")});
@@ -188,15 +200,17 @@ TEST_F(TlsSmtpTest, ThePasswordIsNeverSentInTheClear) {
 TEST_F(TlsSmtpTest, SecurityWithoutLoginAndTheRefusedStartTls) {
     // STARTTLS without a user: EHLO, STARTTLS, and a refusal in the server's words.
     ScriptedSmtpServer refusing({Say("220 hi\r\n"), Hear(), Say("250-hello\r\n250 STARTTLS\r\n"),
-                                 Hear(), Say("454 4.7.0 TLS not available\r\n")});
+                                 Hear(), Say("454 4.7.0 TLS not available\r\n"), Hear(),
+                                 Say("221 bye\r\n")});
     PhoneMailRequest request = Request(refusing.Port(), SmtpSecurity::kStartTls, "");
     request.login = {};
     MailSendResult result = SendPhoneMail(request, {2000, {}});
     refusing.Finish();
     EXPECT_EQ(result.text, "メールサーバーが STARTTLS を受け付けませんでした。\n"
                            "サーバーの応答: 454 4.7.0 TLS not available");
-    ASSERT_EQ(refusing.heard.size(), 2u);
+    ASSERT_EQ(refusing.heard.size(), 3u);
     EXPECT_EQ(refusing.heard[1], "STARTTLS");
+    EXPECT_EQ(refusing.heard[2], "QUIT");
 }
 
 TEST_F(TlsSmtpTest, AStalledHandshakeTimesOutWhilePumping) {
@@ -208,4 +222,47 @@ TEST_F(TlsSmtpTest, AStalledHandshakeTimesOutWhilePumping) {
     EXPECT_NE(result.text.find("（SMTP server did not answer in time）"), std::string::npos)
         << result.text;
     EXPECT_GE(pumped, 10); // one second in slices of at most 50 ms
+}
+
+namespace {
+// Whether the trust store UseTrustStore loads (under the present
+// environment) takes `cert`, a root certificate of the system's store.
+bool StoreTrusts(X509* cert, std::string& error) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    bool trusted = false;
+    if (ctx && UseTrustStore(ctx, &error)) {
+        X509_STORE_CTX* check = X509_STORE_CTX_new();
+        if (check && X509_STORE_CTX_init(check, SSL_CTX_get_cert_store(ctx), cert, nullptr) == 1)
+            trusted = X509_verify_cert(check) == 1;
+        X509_STORE_CTX_free(check);
+    }
+    SSL_CTX_free(ctx);
+    return trusted;
+}
+} // namespace
+
+// SSL_CERT_FILE names the store to use instead of the system's, not one to
+// add to it: a root the system trusts is then not trusted.
+TEST_F(TlsSmtpTest, ANamedTrustStoreReplacesTheSystems) {
+    std::FILE* bundle = std::fopen("/etc/ssl/certs/ca-certificates.crt", "r");
+    if (!bundle) GTEST_SKIP() << "no system trust store (ca-certificates)";
+    X509* root = PEM_read_X509(bundle, nullptr, nullptr, nullptr);
+    std::fclose(bundle);
+    ASSERT_NE(root, nullptr);
+    std::string error;
+    unsetenv("SSL_CERT_FILE");
+    unsetenv("SSL_CERT_DIR");
+    EXPECT_TRUE(StoreTrusts(root, error))
+        << "the system's own root must pass without a named store";
+    {
+        TrustOnly trust(certs->caFile);
+        EXPECT_FALSE(StoreTrusts(root, error));
+        EXPECT_EQ(error, "");
+    }
+    {
+        TrustOnly trust((dir.path / "missing.pem").string());
+        EXPECT_FALSE(StoreTrusts(root, error));
+        EXPECT_EQ(error.rfind("Certificate store cannot be read: SSL_CERT_FILE=", 0), 0u) << error;
+    }
+    X509_free(root);
 }

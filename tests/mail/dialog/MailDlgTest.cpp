@@ -173,7 +173,7 @@ TEST_F(MailDlgTest, BrowsingFillsOnlyThePictureEdit) {
 }
 
 TEST_F(MailDlgTest, SendIsDisabledMeanwhileAndSavesTheValues) {
-    // The server pauses before answering HELO, so the dialog is seen while it waits.
+    // The server pauses before answering EHLO, so the dialog is seen while it waits.
     ScriptedSmtpServer server({Say("220 hi\r\n"), Hear(), Silence(300), Say("250 hello\r\n"),
                                Hear(), Say("250 ok\r\n"), Hear(), Say("250 ok\r\n"), Hear(),
                                Say("354 go\r\n"), HearData(), Say("250 queued\r\n"), Hear(),
@@ -182,6 +182,7 @@ TEST_F(MailDlgTest, SendIsDisabledMeanwhileAndSavesTheValues) {
 
     CMailDlg dlg;
     dlg.m_strCurrentImagePath = phone;
+    dlg.m_strCurrentImageName = "夕焼け.png";
     dlg.m_nSmtpPort = server.Port();
     dlg.m_nSmtpTimeoutMs = 5000;
     dlg.show();
@@ -211,7 +212,11 @@ TEST_F(MailDlgTest, SendIsDisabledMeanwhileAndSavesTheValues) {
     EXPECT_TRUE(dlg.isEnabled());
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_NE(server.data.find("Content-Type: image/png;name=\"~kt1F.png\""), std::string::npos);
+    // The phone image goes by the picture's name, not its temporary file's.
+    EXPECT_NE(server.data.find("Content-Disposition: attachment;\r\n"
+                               " filename*=UTF-8''%E5%A4%95%E7%84%BC%E3%81%91.png"),
+              std::string::npos)
+        << server.data;
     EXPECT_NE(server.data.find("line 1\r\nline 2"), std::string::npos);
     EXPECT_EQ(Email("BODY"), QStringLiteral("line 1\nline 2"));
     EXPECT_EQ(Email("FROM"), QStringLiteral("me@example.com"));

@@ -3,6 +3,7 @@
 // to 8 bits, transparency over white, its colour profile (ICC or nclx)
 // converted to sRGB.
 
+#include "HeifItemCount.h"
 #include "PluginCommon.h"
 #include "PluginLook.h"
 
@@ -31,6 +32,9 @@ struct HandleFree {
 struct ImageFree {
     void operator()(heif_image* i) const { heif_image_release(i); }
 };
+struct NclxFree {
+    void operator()(heif_color_profile_nclx* n) const { heif_nclx_color_profile_free(n); }
+};
 struct OptionsFree {
     void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
 };
@@ -44,6 +48,7 @@ struct Primary {
 
 int Open(const spi::Input& in, Primary& p) {
     if (!IsHeif(in.data, in.size)) return SPI_NOT_SUPPORT;
+    if (!spi::HeifItemsWithinLimits(in.data, in.size)) return SPI_OUT_OF_ORDER;
     p.context.reset(heif_context_alloc());
     if (!p.context) return SPI_NO_MEMORY;
     // libheif refuses larger pictures itself, before it allocates for them.
@@ -75,14 +80,16 @@ void ApplyProfile(heif_image_handle* h, spi::Picture24& pic) {
             spi::IccToSrgb(pic, icc.data(), icc.size());
         return;
     }
+    // libheif may fail (reserved primaries, say) with the record allocated.
     heif_color_profile_nclx* nclx = nullptr;
-    if (heif_image_handle_get_nclx_color_profile(h, &nclx).code != heif_error_Ok || !nclx) return;
+    const heif_error e = heif_image_handle_get_nclx_color_profile(h, &nclx);
+    std::unique_ptr<heif_color_profile_nclx, NclxFree> hold(nclx);
+    if (e.code != heif_error_Ok || !nclx) return;
     const float xy[8] = {nclx->color_primary_red_x,   nclx->color_primary_red_y,
                          nclx->color_primary_green_x, nclx->color_primary_green_y,
                          nclx->color_primary_blue_x,  nclx->color_primary_blue_y,
                          nclx->color_primary_white_x, nclx->color_primary_white_y};
     spi::PrimariesToSrgb(pic, xy, int(nclx->transfer_characteristics));
-    heif_nclx_color_profile_free(nclx);
 }
 
 int Decode(const spi::Input& in, unsigned flag, HLOCAL* phInfo, HLOCAL* phBits, SPI_PROGRESS cb,

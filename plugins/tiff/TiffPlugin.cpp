@@ -1,6 +1,7 @@
 // TIFF pictures through libtiff's RGBA interface: the first directory, every
 // photometric kind libtiff can turn into RGBA, transparency over white; the
-// Orientation tag and an RGB ICC profile applied unless the host says not to.
+// Orientation tag and an RGB (or, on grey files, grey) ICC profile applied unless the host says not
+// to.
 
 #include "PluginCommon.h"
 #include "PluginLook.h"
@@ -102,11 +103,15 @@ int Orientation(TIFF* t, unsigned flag) {
     return o >= 1 && o <= 8 ? o : 1;
 }
 
+// A grey file (black at 0) takes a grey profile, every other kind an RGB one.
 void ApplyProfile(TIFF* t, spi::Picture24& pic) {
     uint32_t size = 0;
     void* icc = nullptr;
+    uint16_t photometric = 0;
+    const bool grey = TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric) == 1 &&
+                      photometric == PHOTOMETRIC_MINISBLACK;
     if (TIFFGetField(t, TIFFTAG_ICCPROFILE, &size, &icc) == 1 && icc)
-        spi::IccToSrgb(pic, static_cast<const uint8_t*>(icc), size);
+        spi::IccToSrgb(pic, static_cast<const uint8_t*>(icc), size, grey);
 }
 
 int Decode(const spi::Input& in, unsigned flag, HLOCAL* phInfo, HLOCAL* phBits, SPI_PROGRESS cb,

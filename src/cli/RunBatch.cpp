@@ -79,9 +79,10 @@ int RunBatch(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
     calls.size = [&](int picture) {
         return readCopies * DecodedPictureBytes(plan.pictures[size_t(picture)]);
     };
+    std::vector<std::string> notes(plan.pictures.size()); // said with the first output
     calls.read = [&](int picture, std::string* error) {
         return ReadSourcePicture(plan.pictures[size_t(picture)], o, widest, tallest,
-                                 &scales[size_t(picture)], error);
+                                 &scales[size_t(picture)], error, &notes[size_t(picture)]);
     };
     std::vector<PhoneImageResult> phones(plan.outputs.size()); // converted, not yet written
     calls.convert = [&](int index, HDIB picture) -> std::string {
@@ -111,6 +112,10 @@ int RunBatch(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
         const PlannedOutput& p = plan.outputs[size_t(index)];
         OutputRecord& r = records[size_t(index)];
         r.error = error;
+        if (std::string& note = notes[size_t(p.picture)]; !note.empty()) {
+            bar.Message(IgnoredProfileText(r.input, note));
+            note.clear();
+        }
         if (!error.empty()) {
             ++failed;
             // An unreadable picture fails all its outputs with one reason: say it once.

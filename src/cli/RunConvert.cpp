@@ -104,11 +104,13 @@ int RunSingle(const ConvertOptions& o, SmtpSecurity security, const SmtpLogin& l
         return status;
     };
 
-    std::string error;
+    std::string error, note;
     SourceScale scale;
-    DibPtr source =
-        ReadSourcePicture(input, o, settings.targetWidth, settings.targetHeight, &scale, &error);
+    DibPtr source = ReadSourcePicture(input, o, settings.targetWidth, settings.targetHeight, &scale,
+                                      &error, &note);
     if (!source) return fail(error, kExitBadInput);
+    if (!note.empty())
+        std::fprintf(err, "%s\n", TerminalSafe(IgnoredProfileText(input, note)).c_str());
     OutputFailure failure;
     const PhoneImageResult result =
         MakeOutputImage(source.get(), scale, o, settings, &failure, &error);

@@ -19,10 +19,15 @@ struct SourceScale {
 // Reads the file, at a reduced size when --resample smooth allows it for
 // targets up to `targetWidth` x `targetHeight`, and applies the rotations,
 // brightness and contrast. Null with `error` set when the picture cannot be
-// read or adjusted. Safe to call from several threads at once: the plug-ins,
-// whose code is not ours, are asked one at a time.
+// read or adjusted. `note`, when given, says why the file's colour profile
+// was set aside ("" when it was not). Safe to call from several threads at
+// once.
 DibPtr ReadSourcePicture(const std::string& path, const ConvertOptions& o, int targetWidth,
-                         int targetHeight, SourceScale* scale, std::string* error);
+                         int targetHeight, SourceScale* scale, std::string* error,
+                         std::string* note = nullptr);
+
+// The line that says the colour profile of `path` was set aside and why.
+std::string IgnoredProfileText(const std::string& path, const std::string& note);
 
 // The extensions, with their dot and in lower case, that a folder's files
 // are taken for: the built-in readers' and those of the loaded plug-ins.

@@ -51,8 +51,9 @@ HDIB AdoptPixels(const void* header, size_t headerBytes, HLOCAL hBits) {
 
 HDIB ReadPluginPicture(CSusiePluginHost& host, const char* path) {
     HLOCAL hInfo = nullptr, hBits = nullptr;
-    SusiePictureInfo info = {};
-    if (host.LoadPicture(path, &hInfo, &hBits, &info) != SPI_ALL_RIGHT) return nullptr;
+    // The picture's own header gives its size: asking GetPictureInfo as well
+    // would make the plug-in parse the file a second time.
+    if (host.LoadPicture(path, &hInfo, &hBits, nullptr) != SPI_ALL_RIGHT) return nullptr;
     const void* header = LocalLock(hInfo);
     const void* bits = LocalLock(hBits);
     HDIB dib =
@@ -64,7 +65,6 @@ HDIB ReadPluginPicture(CSusiePluginHost& host, const char* path) {
     LocalUnlock(hBits);
     LocalFree(hInfo);
     LocalFree(hBits);
-    LocalFree(info.hInfo);
     return dib;
 }
 

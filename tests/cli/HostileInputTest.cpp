@@ -2,6 +2,7 @@
 // another format than the one written, files it must not wait on, standard
 // output that takes nothing, signals, names made to upset a terminal, and
 // pictures whose headers claim more memory than a batch may hold.
+#include "../image/IccTestProfiles.h"
 #include "ConvertRun.h"
 #include "PictureFiles.h"
 #include "TestDibs.h"
@@ -18,6 +19,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <png.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -51,6 +53,24 @@ void WriteHugeHeaderJpeg(const std::string& path) {
         }
     bytes.resize(std::min<size_t>(bytes.size(), 4096));
     WriteBytes(path, bytes);
+}
+
+// A grey 16 x 16 PNG carrying `icc` in its iCCP chunk.
+void WritePngWithProfile(const std::string& path, const std::vector<uint8_t>& icc) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, 16, 16, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_iCCP(png, info, "camera", 0, icc.data(), png_uint_32(icc.size()));
+    png_write_info(png, info);
+    std::vector<uint8_t> row(16 * 3, 128);
+    for (int y = 0; y < 16; ++y)
+        png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
 }
 
 bool HasHiddenTemp(const std::string& folder) {
@@ -340,4 +360,23 @@ TEST(HostileInput, BatchKeepsDecodedPicturesWithinTheBudget) {
         EXPECT_GE(memory.mostHeld, std::min(c.mostHeld, 2)) << "never read side by side";
         EXPECT_LE(memory.mostBytes, std::max(c.budget, each)) << c.budget;
     }
+}
+
+// A profile that would cost the colour engine minutes is set aside with a
+// word on standard error, alone and in a batch; the picture is still made.
+TEST(HostileInput, CostlyColourProfileIsIgnoredWithANote) {
+    ScratchFolder dir;
+    WritePngWithProfile(dir.File("chain.png"), icctest::MatrixChainProfile(100000));
+    const RunResult one = RunConverter({dir.File("chain.png"), "-o", dir.File("one.png")});
+    EXPECT_EQ(one.status, kExitOk) << one.err;
+    EXPECT_NE(one.err.find("chain.png: its colour profile is ignored"), std::string::npos)
+        << one.err;
+    EXPECT_NE(one.err.find("100000 processing elements"), std::string::npos) << one.err;
+    const RunResult batch =
+        RunConverter({dir.File("chain.png"), "-p", "1,2", "-o", dir.File("out") + "/"});
+    EXPECT_EQ(batch.status, kExitOk) << batch.err;
+    const size_t first = batch.err.find("its colour profile is ignored");
+    EXPECT_NE(first, std::string::npos) << batch.err;
+    EXPECT_EQ(batch.err.find("its colour profile is ignored", first + 1), std::string::npos)
+        << "said once for the picture, not for each output";
 }

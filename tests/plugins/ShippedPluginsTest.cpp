@@ -1,13 +1,16 @@
 // The plug-ins the project ships, read as the application reads them: through
 // thePluginHost filled from the PlugIn folder.
+#include "../image/IccTestProfiles.h"
 #include "../image/TestDibs.h"
 #include "PluginFixtures.h"
 #include "PluginTestFolder.h"
+#include "image/IccProfileCost.h"
 #include "image/ReadPicture.h"
 #include "image/RecordedLook.h"
 #include "plugins/SusiePluginHost.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 namespace {
 
@@ -236,6 +239,52 @@ TEST_F(ShippedPlugins, TiffOrientationTagIsApplied) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(DibWidth(stored.get()), w);
     EXPECT_EQ(Px(stored.get(), 20, 4), kBlocks[0][2]);
+}
+
+// Grey files take a grey profile as lcms reads it; an RGB profile over the
+// cost limits is read as none (its first matrix swaps red and blue, so
+// whether it was applied shows).
+TEST_F(ShippedPlugins, TiffProfilesFitTheirSamples) {
+    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+    cmsHPROFILE grey = cmsCreateGrayProfile(cmsD50_xyY(), linear);
+    cmsFreeToneCurve(linear);
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM t =
+        cmsCreateTransform(grey, TYPE_GRAY_8, srgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC,
+                           cmsFLAGS_BLACKPOINTCOMPENSATION);
+    const uint8_t level = 100;
+    uint8_t expected[3] = {};
+    cmsDoTransform(t, &level, expected, 1);
+    cmsDeleteTransform(t);
+    cmsCloseProfile(srgb);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(grey, nullptr, &size);
+    std::vector<uint8_t> greyIcc(size);
+    cmsSaveProfileToMem(grey, greyIcc.data(), &size);
+    cmsCloseProfile(grey);
+
+    TestFolder dir;
+    ASSERT_TRUE(
+        WriteTiffWithProfile(dir / "grey.tif", 8, 8, 1, std::vector<uint8_t>(64, level), greyIcc));
+    DibPtr g(Open(dir / "grey.tif"));
+    ASSERT_TRUE(g);
+    const uint32_t e = uint32_t(expected[0]) << 16 | uint32_t(expected[1]) << 8 | expected[2];
+    EXPECT_TRUE(Near(Px(g.get(), 4, 4), e, 1)) << std::hex << Px(g.get(), 4, 4) << " " << e;
+
+    std::vector<uint8_t> red;
+    for (int i = 0; i < 64; ++i)
+        red.insert(red.end(), {255, 0, 0});
+    const uint32_t most = kIccProfileLimits.processElements;
+    for (const uint32_t matrices : {most, most + 1}) {
+        SCOPED_TRACE(matrices);
+        ASSERT_TRUE(WriteTiffWithProfile(
+            dir / "chain.tif", 8, 8, 3, red,
+            icctest::MatrixChainProfile(matrices, icctest::SwappedSrgbToXyzD50())));
+        DibPtr d(Open(dir / "chain.tif"));
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(Near(Px(d.get(), 4, 4), matrices > most ? 0xFF0000 : 0x0000FF, 8))
+            << std::hex << Px(d.get(), 4, 4);
+    }
 }
 
 } // namespace

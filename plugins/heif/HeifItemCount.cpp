@@ -50,15 +50,16 @@ uint64_t CountReferences(const Reader& r, uint64_t at, uint64_t end) {
 void CountMeta(const Reader& r, uint64_t at, uint64_t end, HeifItemCount& c) {
     uint64_t payload = 0, next = 0;
     for (uint64_t child = at + 4; NextBox(r, child, end, &payload, &next); child = next) {
-        if (!r.Has(payload, 8) || next - payload < 8) continue;
-        const uint64_t version = r.U(payload, 1);
+        // A count of `bytes` at `at` of this box, or 0 past its end.
+        const auto count = [&](uint64_t at, int bytes) -> uint64_t {
+            return at + uint64_t(bytes) <= next && r.Has(at, uint64_t(bytes)) ? r.U(at, bytes) : 0;
+        };
+        const uint64_t version = count(payload, 1);
         if (r.Type(child + 4, "iinf")) {
-            c.items = std::max(c.items, version == 0 ? r.U(payload + 4, 2) : r.U(payload + 4, 4));
+            c.items = std::max(c.items, count(payload + 4, version == 0 ? 2 : 4));
         } else if (r.Type(child + 4, "iloc")) {
             // After the version, flags and two bytes of field sizes.
-            const int bytes = version < 2 ? 2 : 4;
-            if (r.Has(payload + 6, uint64_t(bytes)) && next - payload >= 6u + uint64_t(bytes))
-                c.items = std::max(c.items, r.U(payload + 6, bytes));
+            c.items = std::max(c.items, count(payload + 6, version < 2 ? 2 : 4));
         } else if (r.Type(child + 4, "iref")) {
             c.references += CountReferences(r, payload, next);
         } else if (r.Type(child + 4, "iprp")) {

@@ -1,6 +1,7 @@
 // The plug-ins the project ships, read as the application reads them: through
 // thePluginHost filled from the PlugIn folder.
 #include "../image/IccTestProfiles.h"
+#include "../image/PictureFiles.h"
 #include "../image/TestDibs.h"
 #include "PluginFixtures.h"
 #include "PluginTestFolder.h"
@@ -10,6 +11,8 @@
 #include "plugins/SusiePluginHost.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <lcms2.h>
 
 namespace {
@@ -201,6 +204,22 @@ TEST_F(ShippedPlugins, HeifPicturesOpenUprightWithTheirColours) {
     ASSERT_EQ(DibWidth(stored.get()), 32);
     ASSERT_EQ(DibHeight(stored.get()), 48);
     EXPECT_TRUE(Near(Px(stored.get(), 8, 40), kBlocks[0][0], 12));
+}
+
+// Reserved colour primaries in the nclx box: libheif answers with an error
+// and a record that must still be freed (the sanitizer build sees a leak);
+// the picture reads as sRGB.
+TEST_F(ShippedPlugins, HeifWithReservedPrimariesReadsAsStored) {
+    std::vector<uint8_t> avif = ReadBytes(Fixture("blocks-10bit.avif"));
+    const auto colr =
+        std::search(avif.begin(), avif.end(), std::begin("colrnclx"), std::end("colrnclx") - 1);
+    ASSERT_NE(colr, avif.end());
+    colr[9] = 3; // colour_primaries, low byte: 3 is reserved
+    TestFolder dir;
+    WriteBytes(dir / "reserved.avif", avif);
+    DibPtr dib(Open(dir / "reserved.avif"));
+    ASSERT_TRUE(dib);
+    EXPECT_TRUE(Near(Px(dib.get(), 8, 8), kBlocks[0][0], 12)) << std::hex << Px(dib.get(), 8, 8);
 }
 
 TEST_F(ShippedPlugins, TiffOrientationTagIsApplied) {

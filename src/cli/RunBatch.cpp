@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
@@ -100,7 +101,7 @@ int RunBatch(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
         const PhoneImageResult phone = std::move(phones[size_t(index)]);
         // The format decides the encoding; the plan's names agree with it.
         r.bytes = MeasurePhoneImage(p.path, phone.image.get(), phone.png, phone.jpegQuality);
-        if (r.bytes <= 0) return "cannot write " + p.path;
+        if (r.bytes <= 0) return CannotWriteText(p.path, errno);
         r.width = DibWidth(phone.image.get());
         r.height = DibHeight(phone.image.get());
         const SizeVerdict verdict = JudgeSize(r.bytes, phone.png);

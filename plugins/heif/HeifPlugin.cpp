@@ -44,7 +44,29 @@ struct Primary {
     std::unique_ptr<heif_context, ContextFree> context;
     std::unique_ptr<heif_image_handle, HandleFree> handle;
     int width = 0, height = 0; // with the transformations applied
+    uint64_t decodeBytes = 0;  // the most decoding holds at once, the file included
 };
+
+// No picture is decoded whose decoding would hold more than this: the
+// converter's default memory budget, which one picture alone must keep to.
+constexpr uint64_t kMaxDecodeBytes = uint64_t(3) << 29; // 1.5 GiB
+
+// libheif decodes the coded planes whole (a grid's tiles pasted into one
+// picture; two bytes a sample above 8 bits; chroma counted at half the luma,
+// between 4:2:0 and 4:4:4), turns them into 8-bit interleaved RGB(A) and
+// frees the planes; the picture handed over is made while that RGB lives.
+uint64_t DecodeBytes(heif_image_handle* h, size_t fileBytes) {
+    const uint64_t coded = uint64_t(heif_image_handle_get_ispe_width(h)) *
+                           uint64_t(heif_image_handle_get_ispe_height(h));
+    const uint64_t pixels =
+        uint64_t(heif_image_handle_get_width(h)) * uint64_t(heif_image_handle_get_height(h));
+    const bool alpha = heif_image_handle_has_alpha_channel(h) != 0;
+    const uint64_t sample = heif_image_handle_get_luma_bits_per_pixel(h) > 8 ? 2 : 1;
+    const uint64_t planes = coded * sample * (alpha ? 3 : 2);
+    const uint64_t rgb = pixels * (alpha ? 4 : 3);
+    return fileBytes + planes + rgb +
+           spi::PictureBytes(heif_image_handle_get_width(h), heif_image_handle_get_height(h));
+}
 
 int Open(const spi::Input& in, Primary& p) {
     if (!IsHeif(in.data, in.size)) return SPI_NOT_SUPPORT;
@@ -68,6 +90,8 @@ int Open(const spi::Input& in, Primary& p) {
     const int codedH = heif_image_handle_get_ispe_height(h);
     if (!spi::AcceptableSize(p.width, p.height, 4) || !spi::AcceptableSize(codedW, codedH, 4))
         return SPI_OUT_OF_ORDER;
+    p.decodeBytes = DecodeBytes(h, in.size);
+    if (p.decodeBytes > kMaxDecodeBytes) return SPI_NO_MEMORY;
     return SPI_ALL_RIGHT;
 }
 
@@ -167,6 +191,20 @@ SPI_EXPORT int GetPictureInfo(const char* buf, long len, unsigned flag, SusiePic
     }
     spi::FillInfo(info, w, h);
     return SPI_ALL_RIGHT;
+}
+
+SPI_EXPORT int GetPictureMemory(const char* buf, long len, unsigned flag, uint64_t* bytes) {
+    if (!bytes) return SPI_OTHER_ERROR;
+    spi::Input in;
+    if (!spi::LoadInput(buf, len, flag, in)) return SPI_FILE_READ_ERROR;
+    Primary p;
+    if (int r = Open(in, p); r != SPI_ALL_RIGHT) return r;
+    *bytes = p.decodeBytes;
+    return SPI_ALL_RIGHT;
+}
+
+SPI_EXPORT int GetPluginThreading() {
+    return SPI_THREADS_PARALLEL;
 }
 
 SPI_EXPORT int GetPicture(const char* buf, long len, unsigned flag, HLOCAL* phInfo, HLOCAL* phBits,

@@ -176,6 +176,31 @@ SPI_EXPORT int GetPictureInfo(const char* buf, long len, unsigned flag, SusiePic
     return SPI_ALL_RIGHT;
 }
 
+// The file, the picture with room for 32-bit decoding, libtiff's buffers
+// (at most a quarter of the picture cap, and never more than the picture
+// itself is taken here) and a second picture to turn into.
+SPI_EXPORT int GetPictureMemory(const char* buf, long len, unsigned flag, uint64_t* bytes) {
+    if (!bytes) return SPI_OTHER_ERROR;
+    spi::Input in;
+    if (!spi::LoadInput(buf, len, flag, in)) return SPI_FILE_READ_ERROR;
+    Memory mem;
+    TiffPtr t = Open(in, mem);
+    if (!t) return SPI_NOT_SUPPORT;
+    uint32_t w, h;
+    if (!Size(t.get(), w, h)) return SPI_OUT_OF_ORDER;
+    const uint64_t picture = spi::PictureBytes(w, h, true);
+    const uint64_t strip =
+        std::max<uint64_t>(uint64_t(TIFFStripSize(t.get())),
+                           TIFFIsTiled(t.get()) ? uint64_t(TIFFTileSize(t.get())) : 0);
+    *bytes = in.size + picture + std::min(strip, picture) +
+             (Orientation(t.get(), flag) > 1 ? spi::PictureBytes(w, h) : 0);
+    return SPI_ALL_RIGHT;
+}
+
+SPI_EXPORT int GetPluginThreading() {
+    return SPI_THREADS_PARALLEL;
+}
+
 SPI_EXPORT int GetPicture(const char* buf, long len, unsigned flag, HLOCAL* phInfo, HLOCAL* phBits,
                           SPI_PROGRESS cb, intptr_t data) {
     if (!phInfo || !phBits) return SPI_OTHER_ERROR;

@@ -77,8 +77,12 @@ int RunBatch(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
     std::vector<SourceScale> scales(plan.pictures.size());
     // A rotation or a brightness change holds a second copy while it works.
     const uint64_t readCopies = o.rotations.empty() && !o.brightness && !o.contrast ? 1 : 2;
+    const uint64_t budget = o.pictureMemory ? o.pictureMemory : DefaultPictureMemory();
+    // A picture whose size nothing tells counts as the whole budget: it is
+    // read while no other is held.
     calls.size = [&](int picture) {
-        return readCopies * DecodedPictureBytes(plan.pictures[size_t(picture)]);
+        const uint64_t bytes = DecodedPictureBytes(plan.pictures[size_t(picture)]);
+        return bytes ? readCopies * bytes : budget;
     };
     std::vector<std::string> notes(plan.pictures.size()); // said with the first output
     calls.read = [&](int picture, std::string* error) {
@@ -135,8 +139,7 @@ int RunBatch(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
         }
         bar.Step(std::filesystem::path(r.input).filename().string());
     };
-    RunBatchJobs(outputsOf, o.jobs ? o.jobs : DefaultJobs(),
-                 o.pictureMemory ? o.pictureMemory : DefaultPictureMemory(), calls);
+    RunBatchJobs(outputsOf, o.jobs ? o.jobs : DefaultJobs(), budget, calls);
     bar.Finish();
     const int total = int(plan.outputs.size());
     std::fprintf(

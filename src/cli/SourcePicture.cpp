@@ -12,18 +12,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <mutex>
 
 namespace {
 
 const char* const kBuiltInExtensions[] = {".bmp", ".png", ".jpg", ".jpeg"};
-
-bool IsBuiltIn(const std::string& path) {
-    const std::string ext = GetExtensionPart(path);
-    for (const char* e : kBuiltInExtensions)
-        if (EqualsNoCase(ext, e)) return true;
-    return false;
-}
 
 std::string Lower(std::string s) {
     for (char& c : s)
@@ -54,14 +46,9 @@ DibPtr ReadSourcePicture(const std::string& path, const ConvertOptions& o, int t
                          int targetHeight, SourceScale* scale, std::string* error,
                          std::string* note) {
     TakeIgnoredProfileNote(); // whatever an earlier read on this thread left
-    ConversionSource loaded;
-    if (IsBuiltIn(path)) {
-        loaded = ReadConversionSource(path, o, targetWidth, targetHeight);
-    } else {
-        static std::mutex pluginsInUse;
-        std::lock_guard hold(pluginsInUse);
-        loaded = ReadConversionSource(path, o, targetWidth, targetHeight);
-    }
+    // A plug-in that is not safe on several threads is held to one by the
+    // host's lock of its own; the others read side by side.
+    ConversionSource loaded = ReadConversionSource(path, o, targetWidth, targetHeight);
     const char* ignored = TakeIgnoredProfileNote();
     if (note) *note = ignored ? ignored : "";
     *scale = SourceScale{loaded.fullWidth, loaded.fullHeight, loaded.scaleDenom};

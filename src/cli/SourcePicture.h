@@ -21,7 +21,7 @@ struct SourceScale {
 // brightness and contrast. Null with `error` set when the picture cannot be
 // read or adjusted. `note`, when given, says why the file's colour profile
 // was set aside ("" when it was not). Safe to call from several threads at
-// once.
+// once: plug-ins that are not safe so are held to one thread by the host.
 DibPtr ReadSourcePicture(const std::string& path, const ConvertOptions& o, int targetWidth,
                          int targetHeight, SourceScale* scale, std::string* error,
                          std::string* note = nullptr);

@@ -48,6 +48,10 @@ class CSusiePluginHost {
     // accepted and decoded the file), 6 (the file cannot be read), 8 (a null
     // argument). On any other result than 0 the caller frees nothing.
     int LoadPicture(const char* path, HLOCAL* phInfo, HLOCAL* phBits, SusiePictureInfo* info);
+    // The most memory reading `path` will take, as the first plug-in that
+    // accepts the file tells from its header (GetPictureMemory, else twice
+    // the picture GetPictureInfo describes); 0 when none can tell.
+    uint64_t PictureMemory(const char* path);
 
     int GetCount() const { return int(m_aPlugins.size()); }
     const CSusiePlugin& GetAt(int i) const { return m_aPlugins[size_t(i)]; }

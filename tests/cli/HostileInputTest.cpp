@@ -7,8 +7,10 @@
 #include "PictureFiles.h"
 #include "TestDibs.h"
 #include "cli/BatchJobs.h"
+#include "cli/ConverterPlugins.h"
 #include "cli/DecodedSize.h"
 #include "cli/TerminalText.h"
+#include "image/ReadPicture.h"
 #include "image/WritePicture.h"
 #include "mail/SmtpSecurity.h"
 
@@ -379,4 +381,43 @@ TEST(HostileInput, CostlyColourProfileIsIgnoredWithANote) {
     EXPECT_NE(first, std::string::npos) << batch.err;
     EXPECT_EQ(batch.err.find("its colour profile is ignored", first + 1), std::string::npos)
         << "said once for the picture, not for each output";
+}
+
+// Plug-in pictures are counted from their headers too: a 35-byte GIF whose
+// logical screen makes a large picture is not admitted as nothing.
+TEST(HostileInput, PluginPicturesCountAgainstTheBudget) {
+    std::string error;
+    ASSERT_TRUE(LoadConverterPlugins({}, &error)) << error;
+    ScratchFolder dir;
+    const uint8_t side[2] = {2000 & 0xFF, 2000 >> 8};
+    const std::vector<uint8_t> gif = {'G',     'I',  'F', '8', '9',  'a', side[0], side[1], side[0],
+                                      side[1], 0x80, 0,   0,   0,    0,   0,       255,     255,
+                                      255,     0x2C, 0,   0,   0,    0,   1,       0,       1,
+                                      0,       0,    2,   2,   0x44, 1,   0,       0x3B};
+    ASSERT_EQ(gif.size(), 35u);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 4; ++i) {
+        paths.push_back(dir.File("screen" + std::to_string(i) + ".gif"));
+        WriteBytes(paths.back(), gif);
+    }
+    const uint64_t each = DecodedPictureBytes(paths[0]);
+    EXPECT_GE(each, uint64_t(DibStride(2000, 24)) * 2000);
+    const uint64_t budget = each * 5 / 2;
+    BatchJobCalls calls;
+    calls.size = [&](int p) { return DecodedPictureBytes(paths[size_t(p)]); };
+    calls.read = [&](int p, std::string*) {
+        return DibPtr(ReadPictureFile(paths[size_t(p)].c_str()));
+    };
+    calls.convert = [](int, HDIB picture) {
+        return DibWidth(picture) == 2000 ? std::string() : std::string("wrong size");
+    };
+    std::atomic<int> done{0};
+    calls.done = [&](int, const std::string& e, bool) {
+        EXPECT_EQ(e, "");
+        ++done;
+    };
+    const BatchMemory memory = RunBatchJobs(std::vector<int>(4, 1), 4, budget, calls);
+    EXPECT_EQ(done, 4);
+    EXPECT_LE(memory.mostBytes, budget);
+    EXPECT_LE(memory.mostHeld, 2);
 }

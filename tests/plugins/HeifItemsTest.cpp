@@ -139,7 +139,8 @@ TEST(HeifItems, CountedFromTheBoxes) {
 // A real picture with items up to the limit opens; one more and the file is
 // refused before libheif parses it.
 TEST(HeifItems, FileBeyondTheLimitIsRefused) {
-    LoadPluginFolder(QMARU_PLUGIN_DIR);
+    CSusiePluginHost host;
+    ASSERT_EQ(host.LoadFolder(QMARU_PLUGIN_DIR), 4);
     TestFolder dir;
     const int most = int(spi::kMaxHeifItems);
     for (const int items : {most, most + 1}) {
@@ -153,7 +154,7 @@ TEST(HeifItems, FileBeyondTheLimitIsRefused) {
         std::FILE* f = std::fopen((dir / "items.heic").c_str(), "wb");
         std::fwrite(heic.data(), 1, heic.size(), f);
         std::fclose(f);
-        DibPtr dib(ReadPictureFile((dir / "items.heic").c_str()));
+        DibPtr dib(ReadPluginPicture(host, (dir / "items.heic").c_str()));
         EXPECT_EQ(dib != nullptr, items <= most);
     }
 }

@@ -20,10 +20,11 @@ std::vector<std::string> theExtraFolders;
 std::once_flag theLoad;
 
 // The fallback reader: the plug-ins come in with the first picture that
-// needs them.
-HDIB ReadThroughPlugins(const char* path) {
+// needs them. Batch workers read at the same time: a plug-in that does not
+// declare itself safe so is held to one thread by the host's lock of its own.
+PictureRead ReadThroughPlugins(const char* path) {
     EnsureConverterPluginsLoaded();
-    return ReadPluginPicture(path);
+    return ReadPluginPictureWithReason(path);
 }
 } // namespace
 

@@ -7,7 +7,6 @@
 #include "image/PixelFilters.h"
 #include "image/ReadPicture.h"
 #include "image/RotateDib.h"
-#include "platform/Paths.h"
 #include "plugins/SusiePluginHost.h"
 
 #include <algorithm>
@@ -15,7 +14,7 @@
 
 namespace {
 
-const char* const kBuiltInExtensions[] = {".bmp", ".png", ".jpg", ".jpeg"};
+const char* const kBuiltInExtensions[] = {".bmp", ".png", ".jpg", ".jpeg", ".jfif"};
 
 std::string Lower(std::string s) {
     for (char& c : s)
@@ -46,15 +45,14 @@ DibPtr ReadSourcePicture(const std::string& path, const ConvertOptions& o, int t
                          int targetHeight, SourceScale* scale, std::string* error,
                          std::string* note) {
     TakeIgnoredProfileNote(); // whatever an earlier read on this thread left
-    // A plug-in that is not safe on several threads is held to one by the
-    // host's lock of its own; the others read side by side.
     ConversionSource loaded = ReadConversionSource(path, o, targetWidth, targetHeight);
     const char* ignored = TakeIgnoredProfileNote();
     if (note) *note = ignored ? ignored : "";
     *scale = SourceScale{loaded.fullWidth, loaded.fullHeight, loaded.scaleDenom};
     DibPtr source = std::move(loaded.picture);
     if (!source) {
-        *error = "cannot read the picture " + path;
+        *error =
+            "cannot read the picture " + path + ": " + ReadProblemText(loaded.problem, loaded.kind);
         return nullptr;
     }
     source = AdjustSource(std::move(source), o);
@@ -65,6 +63,24 @@ DibPtr ReadSourcePicture(const std::string& path, const ConvertOptions& o, int t
 std::string IgnoredProfileText(const std::string& path, const std::string& note) {
     return "qmaru-convert: " + path + ": its colour profile is ignored, read as sRGB (" + note +
            ")";
+}
+
+std::string ReadProblemText(PictureProblem problem, const std::string& kind) {
+    switch (problem) {
+    case PictureProblem::Unreadable:
+        return "the file cannot be read";
+    case PictureProblem::NotAPicture:
+        return "not a picture this program reads";
+    case PictureProblem::Damaged:
+        return "the picture is damaged";
+    case PictureProblem::TooLarge:
+        return "the picture is too large";
+    case PictureProblem::NoPlugin:
+        return "no plug-in reads this kind of picture" + (kind.empty() ? "" : " (" + kind + ")");
+    case PictureProblem::None:
+        break;
+    }
+    return "not enough memory";
 }
 
 std::vector<std::string> PictureExtensions() {

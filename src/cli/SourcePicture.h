@@ -4,6 +4,7 @@
 
 #include "cli/ConvertOptions.h"
 #include "image/DibPtr.h"
+#include "image/PictureRead.h"
 
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ DibPtr ReadSourcePicture(const std::string& path, const ConvertOptions& o, int t
 
 // The line that says the colour profile of `path` was set aside and why.
 std::string IgnoredProfileText(const std::string& path, const std::string& note);
+
+// Why a picture could not be read, in the converter's words.
+std::string ReadProblemText(PictureProblem problem, const std::string& kind);
 
 // The extensions, with their dot and in lower case, that a folder's files
 // are taken for: the built-in readers' and those of the loaded plug-ins.

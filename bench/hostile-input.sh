@@ -44,9 +44,8 @@ PY
 measure() { # label, converter arguments...
   local label=$1
   shift
-  local out
-  out=$( { /usr/bin/time -f '%U %S %M %x' "$convert_bin" "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
-  read -r user sys peak status <<<"$out"
+  /usr/bin/time -q -o "$work/time" -f '%U %S %M %x' "$convert_bin" "$@" >/dev/null 2>&1
+  read -r user sys peak status < <(tail -1 "$work/time")
   awk -v l="$label" -v u="$user" -v s="$sys" -v p="$peak" -v x="$status" \
     'BEGIN { printf "%-44s %7.2f s %8.1f MiB  exit %s\n", l, u + s, p / 1024, x }'
 }

@@ -77,6 +77,14 @@ class Picture24 {
 // with room for 32-bit decoding).
 bool AcceptableSize(int64_t width, int64_t height, int bytesPerPixel = 3);
 
+// The pixel block of a 24-bit picture (`room32`: with room for 32-bit
+// decoding, as Picture24 makes it).
+inline uint64_t PictureBytes(int64_t width, int64_t height, bool room32 = false) {
+    const uint64_t stride = (uint64_t(width) * 3 + 3) & ~uint64_t(3);
+    const uint64_t row = room32 && uint64_t(width) * 4 > stride ? uint64_t(width) * 4 : stride;
+    return row * uint64_t(height);
+}
+
 // Fills the picture information of a 24-bit picture.
 void FillInfo(SusiePictureInfo* info, int width, int height);
 

@@ -1,5 +1,7 @@
 #include "PluginLook.h"
 
+#include "image/IccProfileCost.h"
+
 #include <cmath>
 #include <cstring>
 #include <lcms2.h>
@@ -40,26 +42,56 @@ void StoredPlace(int orientation, int w, int h, int x, int y, int* sx, int* sy) 
     }
 }
 
-bool Transform(Picture24& pic, cmsHPROFILE in) {
-    if (!in) return false;
-    bool done = false;
-    if (cmsGetColorSpace(in) == cmsSigRgbData) {
-        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-        cmsHTRANSFORM t =
-            srgb ? cmsCreateTransform(in, TYPE_BGR_8, srgb, TYPE_BGR_8,
-                                      INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_BLACKPOINTCOMPENSATION)
-                 : nullptr;
-        if (t) {
-            std::vector<uint8_t> row(size_t(pic.Width()) * 3);
-            for (int y = 0; y < pic.Height(); ++y) {
-                std::memcpy(row.data(), pic.Row(y), row.size());
-                cmsDoTransform(t, row.data(), pic.Row(y), cmsUInt32Number(pic.Width()));
-            }
-            cmsDeleteTransform(t);
-            done = true;
-        }
-        if (srgb) cmsCloseProfile(srgb);
+cmsHTRANSFORM ToSrgb(cmsHPROFILE in, cmsUInt32Number inFormat) {
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    if (!srgb) return nullptr;
+    cmsHTRANSFORM t =
+        cmsCreateTransform(in, inFormat, srgb, TYPE_BGR_8, INTENT_RELATIVE_COLORIMETRIC,
+                           cmsFLAGS_BLACKPOINTCOMPENSATION);
+    cmsCloseProfile(srgb);
+    return t;
+}
+
+// A grey profile's tone curve applied to each channel of grey pixels.
+bool GreyTransform(Picture24& pic, cmsHPROFILE in) {
+    cmsHTRANSFORM t = ToSrgb(in, TYPE_GRAY_8);
+    if (!t) return false;
+    uint8_t levels[256], out[256 * 3];
+    for (int i = 0; i < 256; ++i)
+        levels[i] = uint8_t(i);
+    cmsDoTransform(t, levels, out, 256);
+    cmsDeleteTransform(t);
+    for (int i = 0; i < 256; ++i)
+        levels[i] = out[i * 3 + 1];
+    for (int y = 0; y < pic.Height(); ++y) {
+        uint8_t* p = pic.Row(y);
+        for (int x = 0; x < pic.Width() * 3; ++x)
+            p[x] = levels[p[x]];
     }
+    return true;
+}
+
+bool RgbTransform(Picture24& pic, cmsHPROFILE in) {
+    cmsHTRANSFORM t = ToSrgb(in, TYPE_BGR_8);
+    if (!t) return false;
+    std::vector<uint8_t> row(size_t(pic.Width()) * 3);
+    for (int y = 0; y < pic.Height(); ++y) {
+        std::memcpy(row.data(), pic.Row(y), row.size());
+        cmsDoTransform(t, row.data(), pic.Row(y), cmsUInt32Number(pic.Width()));
+    }
+    cmsDeleteTransform(t);
+    return true;
+}
+
+// Takes `in` (closed here). Only a profile of the samples' kind fits.
+bool Transform(Picture24& pic, cmsHPROFILE in, bool greySamples = false) {
+    if (!in) return false;
+    const cmsColorSpaceSignature space = cmsGetColorSpace(in);
+    bool done = false;
+    if (greySamples && space == cmsSigGrayData)
+        done = GreyTransform(pic, in);
+    else if (!greySamples && space == cmsSigRgbData)
+        done = RgbTransform(pic, in);
     cmsCloseProfile(in);
     return done;
 }
@@ -84,9 +116,9 @@ bool MakeUpright(Picture24& pic, int orientation) {
     return true;
 }
 
-bool IccToSrgb(Picture24& pic, const uint8_t* icc, size_t size) {
-    if (!pic.ok() || !icc || size < 132 || size > (size_t(4) << 20)) return false;
-    return Transform(pic, cmsOpenProfileFromMem(icc, cmsUInt32Number(size)));
+bool IccToSrgb(Picture24& pic, const uint8_t* icc, size_t size, bool greySamples) {
+    if (!pic.ok() || !icc || size < 132 || IccProfileOverLimits(icc, size)) return false;
+    return Transform(pic, cmsOpenProfileFromMem(icc, cmsUInt32Number(size)), greySamples);
 }
 
 bool PrimariesToSrgb(Picture24& pic, const float xy[8], int transfer) {

@@ -29,9 +29,12 @@ inline bool SwapsSides(int orientation) {
 bool MakeUpright(Picture24& pic, int orientation);
 
 // Converts the picture's rows in place from an ICC profile to sRGB, relative
-// colorimetric with black-point compensation. False, with the picture
-// untouched, when lcms refuses the profile or it is not an RGB profile.
-bool IccToSrgb(Picture24& pic, const uint8_t* icc, size_t size);
+// colorimetric with black-point compensation. `greySamples`: the file's
+// samples were grey (then only a grey profile fits, applied as a tone curve
+// to each channel); otherwise only an RGB profile fits. False, with the
+// picture untouched, when the profile is over the cost limits
+// (image/IccProfileCost.h), lcms refuses it or it does not fit.
+bool IccToSrgb(Picture24& pic, const uint8_t* icc, size_t size, bool greySamples = false);
 
 // The same from colour primaries (CIE xy of red, green, blue and white) and
 // a transfer characteristic numbered as in ITU-T H.273 (1, 6, 14, 15: BT.709;

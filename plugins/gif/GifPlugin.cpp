@@ -152,6 +152,25 @@ SPI_EXPORT int GetPictureInfo(const char* buf, long len, unsigned flag, SusiePic
     return SPI_ALL_RIGHT;
 }
 
+// The file, the screen-sized picture and one line of the first frame.
+SPI_EXPORT int GetPictureMemory(const char* buf, long len, unsigned flag, uint64_t* bytes) {
+    spi::Input in;
+    if (!bytes) return SPI_OTHER_ERROR;
+    if (!spi::LoadInput(buf, len, flag, in)) return SPI_FILE_READ_ERROR;
+    Reader reader;
+    GifPtr gif = Open(in, reader);
+    if (!gif) return SPI_NOT_SUPPORT;
+    int transparent;
+    if (!FindFirstImage(gif.get(), transparent)) return SPI_OUT_OF_ORDER;
+    const Canvas c = CanvasOf(gif.get());
+    *bytes = in.size + spi::PictureBytes(c.width, c.height) + uint64_t(gif->Image.Width);
+    return SPI_ALL_RIGHT;
+}
+
+SPI_EXPORT int GetPluginThreading() {
+    return SPI_THREADS_PARALLEL;
+}
+
 SPI_EXPORT int GetPicture(const char* buf, long len, unsigned flag, HLOCAL* phInfo, HLOCAL* phBits,
                           SPI_PROGRESS cb, intptr_t data) {
     if (!phInfo || !phBits) return SPI_OTHER_ERROR;

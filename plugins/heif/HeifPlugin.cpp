@@ -3,6 +3,7 @@
 // to 8 bits, transparency over white, its colour profile (ICC or nclx)
 // converted to sRGB.
 
+#include "HeifItemCount.h"
 #include "PluginCommon.h"
 #include "PluginLook.h"
 
@@ -32,6 +33,9 @@ struct HandleFree {
 struct ImageFree {
     void operator()(heif_image* i) const { heif_image_release(i); }
 };
+struct NclxFree {
+    void operator()(heif_color_profile_nclx* n) const { heif_nclx_color_profile_free(n); }
+};
 struct OptionsFree {
     void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
 };
@@ -41,10 +45,33 @@ struct Primary {
     std::unique_ptr<heif_context, ContextFree> context;
     std::unique_ptr<heif_image_handle, HandleFree> handle;
     int width = 0, height = 0; // with the transformations applied
+    uint64_t decodeBytes = 0;  // the most decoding holds at once, the file included
 };
+
+// No picture is decoded whose decoding would hold more than this: the
+// converter's default memory budget, which one picture alone must keep to.
+constexpr uint64_t kMaxDecodeBytes = uint64_t(3) << 29; // 1.5 GiB
+
+// libheif decodes the coded planes whole (a grid's tiles pasted into one
+// picture; two bytes a sample above 8 bits; chroma counted at half the luma,
+// between 4:2:0 and 4:4:4), turns them into 8-bit interleaved RGB(A) and
+// frees the planes; the picture handed over is made while that RGB lives.
+uint64_t DecodeBytes(heif_image_handle* h, size_t fileBytes) {
+    const uint64_t coded = uint64_t(heif_image_handle_get_ispe_width(h)) *
+                           uint64_t(heif_image_handle_get_ispe_height(h));
+    const uint64_t pixels =
+        uint64_t(heif_image_handle_get_width(h)) * uint64_t(heif_image_handle_get_height(h));
+    const bool alpha = heif_image_handle_has_alpha_channel(h) != 0;
+    const uint64_t sample = heif_image_handle_get_luma_bits_per_pixel(h) > 8 ? 2 : 1;
+    const uint64_t planes = coded * sample * (alpha ? 3 : 2);
+    const uint64_t rgb = pixels * (alpha ? 4 : 3);
+    return fileBytes + planes + rgb +
+           spi::PictureBytes(heif_image_handle_get_width(h), heif_image_handle_get_height(h));
+}
 
 int Open(const spi::Input& in, Primary& p) {
     if (!IsHeif(in.data, in.size)) return SPI_NOT_SUPPORT;
+    if (!spi::HeifItemsWithinLimits(in.data, in.size)) return SPI_OUT_OF_ORDER;
     p.context.reset(heif_context_alloc());
     if (!p.context) return SPI_NO_MEMORY;
     // libheif refuses larger pictures itself, before it allocates for them.
@@ -64,6 +91,8 @@ int Open(const spi::Input& in, Primary& p) {
     const int codedH = heif_image_handle_get_ispe_height(h);
     if (!spi::AcceptableSize(p.width, p.height, 4) || !spi::AcceptableSize(codedW, codedH, 4))
         return SPI_OUT_OF_ORDER;
+    p.decodeBytes = DecodeBytes(h, in.size);
+    if (p.decodeBytes > kMaxDecodeBytes) return SPI_NO_MEMORY;
     return SPI_ALL_RIGHT;
 }
 
@@ -76,14 +105,16 @@ void ApplyProfile(heif_image_handle* h, spi::Picture24& pic) {
             spi::IccToSrgb(pic, icc.data(), icc.size());
         return;
     }
+    // libheif may fail (reserved primaries, say) with the record allocated.
     heif_color_profile_nclx* nclx = nullptr;
-    if (heif_image_handle_get_nclx_color_profile(h, &nclx).code != heif_error_Ok || !nclx) return;
+    const heif_error e = heif_image_handle_get_nclx_color_profile(h, &nclx);
+    std::unique_ptr<heif_color_profile_nclx, NclxFree> hold(nclx);
+    if (e.code != heif_error_Ok || !nclx) return;
     const float xy[8] = {nclx->color_primary_red_x,   nclx->color_primary_red_y,
                          nclx->color_primary_green_x, nclx->color_primary_green_y,
                          nclx->color_primary_blue_x,  nclx->color_primary_blue_y,
                          nclx->color_primary_white_x, nclx->color_primary_white_y};
     spi::PrimariesToSrgb(pic, xy, int(nclx->transfer_characteristics));
-    heif_nclx_color_profile_free(nclx);
 }
 
 int Decode(const spi::Input& in, unsigned flag, HLOCAL* phInfo, HLOCAL* phBits, SPI_PROGRESS cb,
@@ -161,6 +192,20 @@ SPI_EXPORT int GetPictureInfo(const char* buf, long len, unsigned flag, SusiePic
     }
     spi::FillInfo(info, w, h);
     return SPI_ALL_RIGHT;
+}
+
+SPI_EXPORT int GetPictureMemory(const char* buf, long len, unsigned flag, uint64_t* bytes) {
+    if (!bytes) return SPI_OTHER_ERROR;
+    spi::Input in;
+    if (!spi::LoadInput(buf, len, flag, in)) return SPI_FILE_READ_ERROR;
+    Primary p;
+    if (int r = Open(in, p); r != SPI_ALL_RIGHT) return r;
+    *bytes = p.decodeBytes;
+    return SPI_ALL_RIGHT;
+}
+
+SPI_EXPORT int GetPluginThreading() {
+    return SPI_THREADS_PARALLEL;
 }
 
 SPI_EXPORT int GetPicture(const char* buf, long len, unsigned flag, HLOCAL* phInfo, HLOCAL* phBits,

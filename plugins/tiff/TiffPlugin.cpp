@@ -1,6 +1,7 @@
 // TIFF pictures through libtiff's RGBA interface: the first directory, every
 // photometric kind libtiff can turn into RGBA, transparency over white; the
-// Orientation tag and an RGB ICC profile applied unless the host says not to.
+// Orientation tag and an RGB (or, on grey files, grey) ICC profile applied unless the host says not
+// to.
 
 #include "PluginCommon.h"
 #include "PluginLook.h"
@@ -102,11 +103,15 @@ int Orientation(TIFF* t, unsigned flag) {
     return o >= 1 && o <= 8 ? o : 1;
 }
 
+// A grey file (black at 0) takes a grey profile, every other kind an RGB one.
 void ApplyProfile(TIFF* t, spi::Picture24& pic) {
     uint32_t size = 0;
     void* icc = nullptr;
+    uint16_t photometric = 0;
+    const bool grey = TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric) == 1 &&
+                      photometric == PHOTOMETRIC_MINISBLACK;
     if (TIFFGetField(t, TIFFTAG_ICCPROFILE, &size, &icc) == 1 && icc)
-        spi::IccToSrgb(pic, static_cast<const uint8_t*>(icc), size);
+        spi::IccToSrgb(pic, static_cast<const uint8_t*>(icc), size, grey);
 }
 
 int Decode(const spi::Input& in, unsigned flag, HLOCAL* phInfo, HLOCAL* phBits, SPI_PROGRESS cb,
@@ -169,6 +174,31 @@ SPI_EXPORT int GetPictureInfo(const char* buf, long len, unsigned flag, SusiePic
     if (spi::SwapsSides(Orientation(t.get(), flag))) std::swap(w, h);
     spi::FillInfo(info, int(w), int(h));
     return SPI_ALL_RIGHT;
+}
+
+// The file, the picture with room for 32-bit decoding, libtiff's buffers
+// (at most a quarter of the picture cap, and never more than the picture
+// itself is taken here) and a second picture to turn into.
+SPI_EXPORT int GetPictureMemory(const char* buf, long len, unsigned flag, uint64_t* bytes) {
+    if (!bytes) return SPI_OTHER_ERROR;
+    spi::Input in;
+    if (!spi::LoadInput(buf, len, flag, in)) return SPI_FILE_READ_ERROR;
+    Memory mem;
+    TiffPtr t = Open(in, mem);
+    if (!t) return SPI_NOT_SUPPORT;
+    uint32_t w, h;
+    if (!Size(t.get(), w, h)) return SPI_OUT_OF_ORDER;
+    const uint64_t picture = spi::PictureBytes(w, h, true);
+    const uint64_t strip =
+        std::max<uint64_t>(uint64_t(TIFFStripSize(t.get())),
+                           TIFFIsTiled(t.get()) ? uint64_t(TIFFTileSize(t.get())) : 0);
+    *bytes = in.size + picture + std::min(strip, picture) +
+             (Orientation(t.get(), flag) > 1 ? spi::PictureBytes(w, h) : 0);
+    return SPI_ALL_RIGHT;
+}
+
+SPI_EXPORT int GetPluginThreading() {
+    return SPI_THREADS_PARALLEL;
 }
 
 SPI_EXPORT int GetPicture(const char* buf, long len, unsigned flag, HLOCAL* phInfo, HLOCAL* phBits,

@@ -114,6 +114,26 @@ SPI_EXPORT int GetPictureInfo(const char* buf, long len, unsigned flag, SusiePic
     return SPI_ALL_RIGHT;
 }
 
+// The file, the picture with room for 32-bit decoding, libwebp's own
+// 4-byte copy of a lossless picture, and a second picture to turn into.
+SPI_EXPORT int GetPictureMemory(const char* buf, long len, unsigned flag, uint64_t* bytes) {
+    if (!bytes) return SPI_OTHER_ERROR;
+    spi::Input in;
+    if (!spi::LoadInput(buf, len, flag, in)) return SPI_FILE_READ_ERROR;
+    WebPBitstreamFeatures f;
+    if (int r = Features(in, f); r != SPI_ALL_RIGHT) return r;
+    const uint64_t pixels = uint64_t(f.width) * uint64_t(f.height);
+    const int orientation = ReadRecorded(in, flag | SPI_KEEP_COLOURS).orientation;
+    *bytes = in.size + spi::PictureBytes(f.width, f.height, true) +
+             (f.format == 2 ? pixels * 4 : 0) +
+             (orientation > 1 ? spi::PictureBytes(f.width, f.height) : 0);
+    return SPI_ALL_RIGHT;
+}
+
+SPI_EXPORT int GetPluginThreading() {
+    return SPI_THREADS_PARALLEL;
+}
+
 SPI_EXPORT int GetPicture(const char* buf, long len, unsigned flag, HLOCAL* phInfo, HLOCAL* phBits,
                           SPI_PROGRESS cb, intptr_t data) {
     if (!phInfo || !phBits) return SPI_OTHER_ERROR;

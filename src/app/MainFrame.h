@@ -90,9 +90,11 @@ class CMainFrame : public QMainWindow {
     // Opens a dropped path: a folder, or a path that cannot be read, is ignored.
     void OpenDroppedPath(const std::string& path);
     // Opens the picture named on the command line, as the open command does
-    // (relative to the current folder). One that cannot be read leaves the
-    // view empty and a note in the status bar; returns whether it was read.
-    bool OpenStartFile(const std::string& path);
+    // (relative to the current folder), on the picture worker: the window is
+    // there and answers while it is read. One that cannot be read leaves the
+    // view empty, a note in the status bar and "qmaru: cannot read the
+    // picture PATH" on standard error.
+    void OpenStartFile(const std::string& path);
 
     // Command handlers; the command table names them.
     void OnFileOpen();

@@ -7,6 +7,7 @@
 #include "app/PluginGlue.h"
 #include "app/ShellOpen.h"
 #include "app/SourceView.h"
+#include "image/ReadPicture.h"
 #include "image/RotateDib.h"
 #include "platform/Paths.h"
 #include "ui/AppSettings.h"
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
+#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -84,18 +86,29 @@ void CMainFrame::OpenDroppedPath(const std::string& path) {
     OpenPictureInBackground(path);
 }
 
-bool CMainFrame::OpenStartFile(const std::string& path) {
+void CMainFrame::OpenStartFile(const std::string& path) {
     const QFileInfo info(QString::fromStdString(path));
     const std::string full = info.absoluteFilePath().toStdString();
-    if (!info.isDir() && m_pView->OpenPictureFile(full.c_str())) {
+    const QString name = QString::fromStdString(path);
+    auto cannotRead = [this, name] {
+        statusBar()->showMessage(QStringLiteral("開けませんでした: ") + name);
+        std::fprintf(stderr, "qmaru: cannot read the picture %s\n", qPrintable(name));
+    };
+    if (info.isDir()) {
+        cannotRead();
+        return;
+    }
+    statusBar()->showMessage(QStringLiteral("読み込み中… ") + name);
+    auto read = [full](HDIB) { return ReadPictureFile(full.c_str()); };
+    ReplaceSourceInBackground(read, nullptr, [this, full, cannotRead](bool shown) {
+        if (!shown) {
+            cannotRead();
+            return;
+        }
         m_strLoadPath = GetFolderPart(full);
         AddRecentFile(full);
-        m_strPictureFile = full;
-        m_strSavedFile.clear();
-        return true;
-    }
-    statusBar()->showMessage(QStringLiteral("開けませんでした: ") + QString::fromStdString(path));
-    return false;
+        m_strPictureFile = full; // the mail's attachment is named after it
+    });
 }
 
 void CMainFrame::RotateSource(int code) {

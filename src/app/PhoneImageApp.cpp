@@ -28,8 +28,7 @@ bool CPhoneImageApp::InitInstance() {
     }
     m_pMainFrame = std::make_unique<CMainFrame>();
     m_pMainFrame->show();
-    if (!file.isEmpty() && !m_pMainFrame->OpenStartFile(file.toStdString()))
-        std::fprintf(stderr, "qmaru: cannot read the picture %s\n", qPrintable(file));
+    if (!file.isEmpty()) m_pMainFrame->OpenStartFile(file.toStdString());
     return true;
 }
 

@@ -56,13 +56,25 @@ struct RawOptions {
 
 constexpr uint64_t kMiB = uint64_t(1) << 20;
 
-// "512M", "2G" or a number of MiB; from 1 MiB to 1 TiB.
+// "512M", "1.5G", "2G" or a number of MiB, with a decimal part if wanted;
+// from 1 MiB to 1 TiB.
 bool ParseMemory(const std::string& text, uint64_t* bytes) {
-    uint64_t value = 0;
+    uint64_t whole = 0;
     const char* first = text.data();
     const char* last = first + text.size();
-    auto [p, ec] = std::from_chars(first, last, value);
+    auto [p, ec] = std::from_chars(first, last, whole);
     if (ec != std::errc() || p == first) return false;
+    // Up to nine decimals, as a fraction over `scale`.
+    uint64_t part = 0, scale = 1;
+    if (p != last && *p == '.') {
+        const char* digits = ++p;
+        while (p != last && *p >= '0' && *p <= '9' && p - digits < 9) {
+            part = part * 10 + uint64_t(*p - '0');
+            scale *= 10;
+            ++p;
+        }
+        if (p == digits || (p != last && *p >= '0' && *p <= '9')) return false;
+    }
     uint64_t unit = kMiB;
     if (p != last) {
         if (p + 1 != last) return false;
@@ -73,8 +85,10 @@ bool ParseMemory(const std::string& text, uint64_t* bytes) {
         else
             return false;
     }
-    if (value < 1 || value > (kMiB << 20) / unit) return false;
-    *bytes = value * unit;
+    if (whole > (kMiB << 20) / unit) return false;
+    const uint64_t value = whole * unit + part * unit / scale;
+    if (value < kMiB || value > (kMiB << 20)) return false;
+    *bytes = value;
     return true;
 }
 
@@ -224,8 +238,8 @@ void DeclareOptions(CLI::App& app, ConvertOptions* o, RawOptions* raw) {
         ->check(Quiet(CLI::Range(1, kMaxJobs)));
     app.add_option("--memory", raw->memory,
                    "with several outputs, the decoded pictures held at\n"
-                   "once stay within SIZE (512M, 2G; a plain number is\n"
-                   "MiB); a picture larger than it is read on its own.\n"
+                   "once stay within SIZE (512M, 1.5G, 2G; a plain number\n"
+                   "is MiB); a picture larger than it is read on its own.\n"
                    "Default: half the memory, at most 1.5G")
         ->type_name("SIZE")
         ->check(Check(
@@ -233,7 +247,7 @@ void DeclareOptions(CLI::App& app, ConvertOptions* o, RawOptions* raw) {
                 uint64_t bytes = 0;
                 return ParseMemory(t, &bytes);
             },
-            "--memory must be a size such as 512M or 2G, from 1M to 1024G"));
+            "--memory must be a size such as 512M, 1.5G or 2G, from 1M to 1024G"));
     app.add_flag("--json", o->json,
                  "one JSON record per output on standard output\n"
                  "instead of the text lines");

@@ -20,12 +20,10 @@ std::vector<std::string> theExtraFolders;
 std::once_flag theLoad;
 
 // The fallback reader: the plug-ins come in with the first picture that
-// needs them. Batch workers read at the same time, and the plug-ins' code is
-// not ours: they are asked one at a time.
+// needs them. Batch workers read at the same time: a plug-in that does not
+// declare itself safe so is held to one thread by the host's lock of its own.
 PictureRead ReadThroughPlugins(const char* path) {
     EnsureConverterPluginsLoaded();
-    static std::mutex pluginsInUse;
-    std::lock_guard hold(pluginsInUse);
     return ReadPluginPictureWithReason(path);
 }
 } // namespace

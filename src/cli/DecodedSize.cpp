@@ -1,9 +1,11 @@
 #include "cli/DecodedSize.h"
 
+#include "cli/ConverterPlugins.h"
 #include "image/Dib.h"
 #include "image/ReadPicture.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
+#include "plugins/SusiePluginHost.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -53,7 +55,10 @@ uint64_t DecodedPictureBytes(const std::string& path) {
         if (!ReadJpegSize(path.c_str(), &w, &h)) return 0;
         width = w, height = h;
     } else if (!HeaderSize(path, &width, &height)) {
-        return 0;
+        // Other formats are the plug-ins': their own count includes what
+        // their decoders hold besides the picture.
+        EnsureConverterPluginsLoaded();
+        return thePluginHost.PictureMemory(path.c_str());
     }
     if (width <= 0 || height <= 0) return 0;
     // Larger pictures are refused by the readers before they allocate.

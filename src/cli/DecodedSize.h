@@ -6,8 +6,9 @@
 #include <string>
 
 // The bytes of the 24-bit picture that reading `path` in full gives, from
-// the file's JPEG, PNG or BMP header; 0 when the header does not say (other
-// formats, which plug-ins read, or a damaged file).
+// the file's JPEG, PNG or BMP header, or for other formats the most a
+// plug-in's decoding holds (its GetPictureMemory, else twice the picture its
+// GetPictureInfo describes); 0 when nothing tells (a damaged file).
 uint64_t DecodedPictureBytes(const std::string& path);
 
 // The default budget for the pictures a batch holds decoded: half the

@@ -3,6 +3,7 @@
 #include "image/FitRectToAspect.h"
 #include "phone/PhoneConversion.h"
 #include "phone/PhoneImageFile.h"
+#include "platform/FileErrorText.h"
 
 #include <cstdio>
 
@@ -86,4 +87,9 @@ std::string FitSummary(const PhoneImageResult& r) {
 SizeVerdict JudgeSize(long bytes, bool png) {
     const CarrierVerdict verdict = JudgeCarriers(bytes, png);
     return {verdict.jsky ? "OK" : "NG", !png ? "" : verdict.ezweb ? "OK" : "NG"};
+}
+
+std::string CannotWriteText(const std::string& path, int error) {
+    const std::string why = FileErrorText(error);
+    return "cannot write " + path + (why.empty() ? "" : " (" + why + ")");
 }

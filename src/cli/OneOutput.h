@@ -40,3 +40,7 @@ struct SizeVerdict {
     const char* ezweb;
 };
 SizeVerdict JudgeSize(long bytes, bool png);
+
+// "cannot write PATH" with why, as the system's error number `error` says
+// it ("" after it when 0: the picture could not be encoded).
+std::string CannotWriteText(const std::string& path, int error);

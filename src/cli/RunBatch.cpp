@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
@@ -76,12 +77,17 @@ int RunBatch(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
     std::vector<SourceScale> scales(plan.pictures.size());
     // A rotation or a brightness change holds a second copy while it works.
     const uint64_t readCopies = o.rotations.empty() && !o.brightness && !o.contrast ? 1 : 2;
+    const uint64_t budget = o.pictureMemory ? o.pictureMemory : DefaultPictureMemory();
+    // A picture whose size nothing tells counts as the whole budget: it is
+    // read while no other is held.
     calls.size = [&](int picture) {
-        return readCopies * DecodedPictureBytes(plan.pictures[size_t(picture)]);
+        const uint64_t bytes = DecodedPictureBytes(plan.pictures[size_t(picture)]);
+        return bytes ? readCopies * bytes : budget;
     };
+    std::vector<std::string> notes(plan.pictures.size()); // said with the first output
     calls.read = [&](int picture, std::string* error) {
         return ReadSourcePicture(plan.pictures[size_t(picture)], o, widest, tallest,
-                                 &scales[size_t(picture)], error);
+                                 &scales[size_t(picture)], error, &notes[size_t(picture)]);
     };
     std::vector<PhoneImageResult> phones(plan.outputs.size()); // converted, not yet written
     calls.convert = [&](int index, HDIB picture) -> std::string {
@@ -99,7 +105,7 @@ int RunBatch(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
         const PhoneImageResult phone = std::move(phones[size_t(index)]);
         // The format decides the encoding; the plan's names agree with it.
         r.bytes = MeasurePhoneImage(p.path, phone.image.get(), phone.png, phone.jpegQuality);
-        if (r.bytes <= 0) return "cannot write " + p.path;
+        if (r.bytes <= 0) return CannotWriteText(p.path, errno);
         r.width = DibWidth(phone.image.get());
         r.height = DibHeight(phone.image.get());
         const SizeVerdict verdict = JudgeSize(r.bytes, phone.png);
@@ -111,6 +117,10 @@ int RunBatch(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
         const PlannedOutput& p = plan.outputs[size_t(index)];
         OutputRecord& r = records[size_t(index)];
         r.error = error;
+        if (std::string& note = notes[size_t(p.picture)]; !note.empty()) {
+            bar.Message(IgnoredProfileText(r.input, note));
+            note.clear();
+        }
         if (!error.empty()) {
             ++failed;
             // An unreadable picture fails all its outputs with one reason: say it once.
@@ -129,8 +139,7 @@ int RunBatch(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
         }
         bar.Step(std::filesystem::path(r.input).filename().string());
     };
-    RunBatchJobs(outputsOf, o.jobs ? o.jobs : DefaultJobs(),
-                 o.pictureMemory ? o.pictureMemory : DefaultPictureMemory(), calls);
+    RunBatchJobs(outputsOf, o.jobs ? o.jobs : DefaultJobs(), budget, calls);
     bar.Finish();
     const int total = int(plan.outputs.size());
     std::fprintf(

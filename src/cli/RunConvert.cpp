@@ -14,6 +14,7 @@
 #include "platform/TempFile.h"
 #include "platform/Version.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -109,11 +110,13 @@ int RunSingle(const ConvertOptions& o, SmtpSecurity security, const SmtpLogin& l
         return status;
     };
 
-    std::string error;
+    std::string error, note;
     SourceScale scale;
-    DibPtr source =
-        ReadSourcePicture(input, o, settings.targetWidth, settings.targetHeight, &scale, &error);
+    DibPtr source = ReadSourcePicture(input, o, settings.targetWidth, settings.targetHeight, &scale,
+                                      &error, &note);
     if (!source) return fail(error, kExitBadInput);
+    if (!note.empty())
+        std::fprintf(err, "%s\n", TerminalSafe(IgnoredProfileText(input, note)).c_str());
     OutputFailure failure;
     const PhoneImageResult result =
         MakeOutputImage(source.get(), scale, o, settings, &failure, &error);
@@ -133,7 +136,7 @@ int RunSingle(const ConvertOptions& o, SmtpSecurity security, const SmtpLogin& l
         // The format, not the name, decides the encoding; the options made
         // sure the name agrees with it.
         record.bytes = MeasurePhoneImage(o.output, phone, png, result.jpegQuality);
-        if (record.bytes <= 0) return fail("cannot write " + o.output, kExitBadOutput);
+        if (record.bytes <= 0) return fail(CannotWriteText(o.output, errno), kExitBadOutput);
         if (!o.json) std::fprintf(out, "%s\n", TextRecord(record).c_str());
     }
     if (o.check) {

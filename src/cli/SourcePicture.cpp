@@ -3,6 +3,7 @@
 #include "cli/ConverterPlugins.h"
 #include "cli/ShrinkOnLoad.h"
 #include "image/FilterDib.h"
+#include "image/IccProfileCost.h"
 #include "image/PixelFilters.h"
 #include "image/ReadPicture.h"
 #include "image/RotateDib.h"
@@ -41,8 +42,12 @@ DibPtr AdjustSource(DibPtr source, const ConvertOptions& o) {
 } // namespace
 
 DibPtr ReadSourcePicture(const std::string& path, const ConvertOptions& o, int targetWidth,
-                         int targetHeight, SourceScale* scale, std::string* error) {
+                         int targetHeight, SourceScale* scale, std::string* error,
+                         std::string* note) {
+    TakeIgnoredProfileNote(); // whatever an earlier read on this thread left
     ConversionSource loaded = ReadConversionSource(path, o, targetWidth, targetHeight);
+    const char* ignored = TakeIgnoredProfileNote();
+    if (note) *note = ignored ? ignored : "";
     *scale = SourceScale{loaded.fullWidth, loaded.fullHeight, loaded.scaleDenom};
     DibPtr source = std::move(loaded.picture);
     if (!source) {
@@ -53,6 +58,11 @@ DibPtr ReadSourcePicture(const std::string& path, const ConvertOptions& o, int t
     source = AdjustSource(std::move(source), o);
     if (!source) *error = "not enough memory to adjust the picture " + path;
     return source;
+}
+
+std::string IgnoredProfileText(const std::string& path, const std::string& note) {
+    return "qmaru-convert: " + path + ": its colour profile is ignored, read as sRGB (" + note +
+           ")";
 }
 
 std::string ReadProblemText(PictureProblem problem, const std::string& kind) {

@@ -85,6 +85,7 @@ bool WithStandIn(const std::string& folder, std::string* name, int* slot, Make m
         const int error = errno;
         UnregisterPending(*slot);
         *slot = -1;
+        errno = error;
         if (error != EEXIST) break;
     }
     name->clear();
@@ -98,9 +99,11 @@ std::string ProcFdPath(int fd) {
 } // namespace
 
 bool BeginAtomicFile(const char* targetPath, AtomicFile* out) {
+    errno = EINVAL;
     if (!targetPath || !*targetPath || !out) return false;
     std::string target = targetPath;
     std::string folder = GetFolderPart(target);
+    errno = EISDIR;
     if (target.size() == folder.size()) return false;
     const mode_t mode = TargetMode(target);
     // An unnamed file leaves nothing behind, whatever ends the process.
@@ -119,11 +122,13 @@ bool BeginAtomicFile(const char* targetPath, AtomicFile* out) {
     ::fchmod(fd, mode);
     std::FILE* f = ::fdopen(fd, "wb");
     if (!f) {
+        const int error = errno;
         ::close(fd);
         if (!temp.empty()) {
             ::unlink(temp.c_str());
             UnregisterPending(slot);
         }
+        errno = error;
         return false;
     }
     out->file = f;
@@ -134,30 +139,38 @@ bool BeginAtomicFile(const char* targetPath, AtomicFile* out) {
 }
 
 bool CommitAtomicFile(AtomicFile* af) {
+    errno = EINVAL;
     if (!af->file) return false;
-    bool ok = std::fflush(af->file) == 0 && ::fsync(::fileno(af->file)) == 0;
+    int error = 0; // the first failure's
+    const auto failed = [&error] {
+        if (!error) error = errno;
+        return false;
+    };
+    bool ok = (std::fflush(af->file) == 0 && ::fsync(::fileno(af->file)) == 0) || failed();
     if (ok && af->tempPath.empty()) {
         // Linked straight in when the target does not exist yet; else linked
         // under a stand-in name that then replaces the target in one step.
         const std::string self = ProcFdPath(::fileno(af->file));
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, af->targetPath.c_str(), AT_SYMLINK_FOLLOW) !=
             0) {
-            ok = errno == EEXIST &&
-                 WithStandIn(GetFolderPart(af->targetPath), &af->tempPath, &af->pendingSlot,
-                             [&](const std::string& name) {
-                                 return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(),
-                                                 AT_SYMLINK_FOLLOW) == 0;
-                             });
+            ok = (errno == EEXIST &&
+                  WithStandIn(GetFolderPart(af->targetPath), &af->tempPath, &af->pendingSlot,
+                              [&](const std::string& name) {
+                                  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(),
+                                                  AT_SYMLINK_FOLLOW) == 0;
+                              })) ||
+                 failed();
         }
     }
-    ok = std::fclose(af->file) == 0 && ok;
+    ok = (std::fclose(af->file) == 0 || failed()) && ok;
     af->file = nullptr;
     if (!af->tempPath.empty()) {
-        if (ok) ok = ::rename(af->tempPath.c_str(), af->targetPath.c_str()) == 0;
+        if (ok) ok = ::rename(af->tempPath.c_str(), af->targetPath.c_str()) == 0 || failed();
         if (!ok) ::unlink(af->tempPath.c_str());
         UnregisterPending(af->pendingSlot);
         af->pendingSlot = -1;
     }
+    if (!ok) errno = error;
     return ok;
 }
 
@@ -175,7 +188,9 @@ bool WriteAtomicFile(const char* targetPath, const void* data, size_t size) {
     AtomicFile af;
     if (!BeginAtomicFile(targetPath, &af)) return false;
     if (size && std::fwrite(data, 1, size, af.file) != size) {
+        const int error = errno;
         AbandonAtomicFile(&af);
+        errno = error;
         return false;
     }
     return CommitAtomicFile(&af);

@@ -15,6 +15,9 @@ struct AtomicFile {
     int pendingSlot = -1; // where the stand-in name is kept for a signal handler
 };
 
+// Every call that fails leaves in errno why: the first system call that
+// failed, not the clean-up after it.
+
 // Opens the new file for binary writing; false when none can be made (a
 // missing or read-only folder, for instance).
 bool BeginAtomicFile(const char* targetPath, AtomicFile* out);

@@ -55,15 +55,15 @@ int RecordedOrientation(png_structp png, png_infop info) {
 }
 
 // Applies the iCCP profile; without one, or when lcms refuses it, the
-// picture stays as decoded.
-void ApplyProfile(png_structp png, png_infop info, HDIB dib) {
+// picture stays as decoded. `grey`: the file's colour type, taken before the
+// transforms turned it into RGB.
+void ApplyProfile(png_structp png, png_infop info, HDIB dib, bool grey) {
     png_charp name = nullptr;
     int compression = 0;
     png_bytep profile = nullptr;
     png_uint_32 size = 0;
     if (png_get_iCCP(png, info, &name, &compression, &profile, &size) && profile)
-        ConvertDibToSrgb(dib, profile, size,
-                         (png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR) == 0);
+        ConvertDibToSrgb(dib, profile, size, grey);
 }
 
 // All library work happens here, with no C++ objects alive across the jump.
@@ -100,6 +100,7 @@ PictureRead Decode(std::FILE* f, uint64_t maxImageBytes) {
 
     const png_uint_32 w = png_get_image_width(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
+    const bool grey = (png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR) == 0;
     const int bits = RequestTransforms(png, info);
     if (!FitsPictureCap(w, h, bits, maxImageBytes)) {
         png_destroy_read_struct(&png, &info, nullptr);
@@ -135,7 +136,7 @@ PictureRead Decode(std::FILE* f, uint64_t maxImageBytes) {
     // eXIf may follow the pixels: read the end into `info` only when wanted.
     png_read_end(png, use.orientation ? info : nullptr);
     const int orientation = use.orientation ? RecordedOrientation(png, info) : 1;
-    if (use.colorProfile) ApplyProfile(png, info, dib);
+    if (use.colorProfile) ApplyProfile(png, info, dib, grey);
     HDIB done = dib;
     png_destroy_read_struct(&png, &info, nullptr);
     PictureRead read;

@@ -4,6 +4,8 @@
 // shadows keep their detail.
 #include "image/RecordedLook.h"
 
+#include "image/IccProfileCost.h"
+
 #include <cstring>
 #include <lcms2.h>
 #include <memory>
@@ -11,16 +13,17 @@
 
 namespace {
 
-// Real profiles are well under a megabyte; a larger one is not worth the risk.
-constexpr size_t kMaxProfileBytes = size_t(4) << 20;
-
 struct ProfileCloser {
     void operator()(void* p) const { cmsCloseProfile(static_cast<cmsHPROFILE>(p)); }
 };
 using ProfilePtr = std::unique_ptr<void, ProfileCloser>;
 
 ProfilePtr OpenProfile(const uint8_t* icc, size_t size) {
-    if (!icc || size < 132 || size > kMaxProfileBytes) return nullptr;
+    if (!icc || size < 132) return nullptr;
+    if (const char* why = IccProfileOverLimits(icc, size)) {
+        NoteIgnoredProfile(why);
+        return nullptr;
+    }
     return ProfilePtr(cmsOpenProfileFromMem(icc, cmsUInt32Number(size)));
 }
 

@@ -6,6 +6,7 @@
 #include "image/ReadPictureStream.h"
 #include "platform/Paths.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -55,7 +56,10 @@ int WritePhoneImage(const std::string& path, HDIB phoneImage, int jpegQuality) {
 
 long MeasurePhoneImage(const std::string& tempPath, HDIB phoneImage, bool png, int jpegQuality) {
     std::vector<uint8_t> bytes;
-    if (!EncodePhoneImage(phoneImage, png, jpegQuality, &bytes)) return 0;
+    if (!EncodePhoneImage(phoneImage, png, jpegQuality, &bytes)) {
+        errno = 0;
+        return 0;
+    }
     if (!WriteAtomicFile(tempPath.c_str(), bytes.data(), bytes.size())) return 0;
     return long(bytes.size());
 }

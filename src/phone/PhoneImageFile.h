@@ -43,7 +43,8 @@ HDIB DecodeJpegBytes(const std::vector<uint8_t>& bytes);
 HDIB DecodedJpegPhoneImage(HDIB phoneImage, int jpegQuality);
 
 // Writes the image to `tempPath` as PNG when `png`, else as JPEG, and returns
-// its size in bytes, 0 on any failure. The size is that of the encoded bytes;
+// its size in bytes, 0 on any failure (errno then says why the file could not
+// be written, 0 when encoding failed). The size is that of the encoded bytes;
 // the file only keeps them.
 long MeasurePhoneImage(const std::string& tempPath, HDIB phoneImage, bool png, int jpegQuality);
 

@@ -55,6 +55,7 @@ int CSusiePluginHost::LoadPicture(const char* path, HLOCAL* phInfo, HLOCAL* phBi
     const unsigned flag = LookFlags();
     for (size_t i = 0; i < m_aPlugins.size(); ++i) {
         const CSusiePlugin& p = m_aPlugins[i];
+        const CSusiePlugin::Calling hold(p);
         if (!p.m_pIsSupported || p.m_pIsSupported(path, uintptr_t(head.get())) != 1) continue;
         int r = SPI_NO_FUNCTION;
         if (p.m_pGetPicture) {
@@ -98,4 +99,32 @@ int CSusiePluginHost::LoadPicture(const char* path, HLOCAL* phInfo, HLOCAL* phBi
     }
     if (refusal) *refusal = firstRefusal;
     return SPI_NOT_SUPPORT;
+}
+
+uint64_t CSusiePluginHost::PictureMemory(const char* path) {
+    if (!path) return 0;
+    std::unique_ptr<char[]> head(new (std::nothrow) char[SPI_HEAD_BYTES]());
+    if (!head || !ReadHead(path, head.get(), SPI_HEAD_BYTES)) return 0;
+    const unsigned flag = LookFlags();
+    for (const CSusiePlugin& p : m_aPlugins) {
+        const CSusiePlugin::Calling hold(p);
+        if (!p.m_pIsSupported || p.m_pIsSupported(path, uintptr_t(head.get())) != 1) continue;
+        uint64_t bytes = 0;
+        if (p.m_pGetPictureMemory &&
+            (p.m_pGetPictureMemory(path, 0, flag, &bytes) == SPI_ALL_RIGHT ||
+             p.m_pGetPictureMemory(path, kSecondOffset, flag, &bytes) == SPI_ALL_RIGHT))
+            return bytes;
+        SusiePictureInfo info = {};
+        if (!p.m_pGetPictureInfo ||
+            (p.m_pGetPictureInfo(path, 0, flag, &info) != SPI_ALL_RIGHT &&
+             p.m_pGetPictureInfo(path, kSecondOffset, flag, &info) != SPI_ALL_RIGHT))
+            continue;
+        // A text block handed over with the answer is not needed here.
+        LocalFree(info.hInfo);
+        if (info.width <= 0 || info.height <= 0) continue;
+        // The plug-in's own picture and the host's copy of it.
+        return 2 * (sizeof(BITMAPINFOHEADER) +
+                    uint64_t(DibStride(info.width, 24)) * uint64_t(info.height));
+    }
+    return 0;
 }

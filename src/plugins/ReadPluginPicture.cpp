@@ -66,9 +66,10 @@ PictureProblem ProblemOf(int result, int refusal) {
 
 PictureRead ReadPluginPictureWithReason(CSusiePluginHost& host, const char* path) {
     HLOCAL hInfo = nullptr, hBits = nullptr;
-    SusiePictureInfo info = {};
+    // The picture's own header gives its size: asking GetPictureInfo as well
+    // would make the plug-in parse the file a second time.
     int refusal = SPI_NOT_SUPPORT;
-    const int result = host.LoadPicture(path, &hInfo, &hBits, &info, &refusal);
+    const int result = host.LoadPicture(path, &hInfo, &hBits, nullptr, &refusal);
     if (result != SPI_ALL_RIGHT) return PictureRead::Failed(ProblemOf(result, refusal));
     const void* header = LocalLock(hInfo);
     const void* bits = LocalLock(hBits);
@@ -81,7 +82,6 @@ PictureRead ReadPluginPictureWithReason(CSusiePluginHost& host, const char* path
     LocalUnlock(hBits);
     LocalFree(hInfo);
     LocalFree(hBits);
-    LocalFree(info.hInfo);
     PictureRead read;
     read.picture = dib;
     // The plug-in's picture was there; only its header or size was unusable.

@@ -45,6 +45,8 @@ CSusiePlugin& CSusiePlugin::operator=(CSusiePlugin&& o) noexcept {
     m_pGetFileInfo = o.m_pGetFileInfo;
     m_pGetFile = o.m_pGetFile;
     m_pConfigurationDlg = o.m_pConfigurationDlg;
+    m_pGetPictureMemory = o.m_pGetPictureMemory;
+    m_pSerial = std::move(o.m_pSerial);
     o.Clear();
     return *this;
 }
@@ -66,6 +68,8 @@ void CSusiePlugin::Clear() {
     m_pGetFileInfo = nullptr;
     m_pGetFile = nullptr;
     m_pConfigurationDlg = nullptr;
+    m_pGetPictureMemory = nullptr;
+    m_pSerial.reset();
 }
 
 void CSusiePlugin::Unload() {
@@ -106,6 +110,10 @@ bool CSusiePlugin::Load(const char* path) {
     m_pGetFileInfo = Resolve<SPI_GetFileInfo>(module, "GetFileInfo");
     m_pGetFile = Resolve<SPI_GetFile>(module, "GetFile");
     m_pConfigurationDlg = Resolve<SPI_ConfigurationDlg>(module, "ConfigurationDlg");
+    m_pGetPictureMemory = Resolve<SPI_GetPictureMemory>(module, "GetPictureMemory");
+    const auto threading = Resolve<SPI_GetPluginThreading>(module, "GetPluginThreading");
+    if (!threading || threading() != SPI_THREADS_PARALLEL)
+        m_pSerial = std::make_shared<std::mutex>();
 
     while (m_nFormatCount < kMaxFormatsPerPlugin && !QueryInfo(2 * m_nFormatCount + 2).empty())
         ++m_nFormatCount;

@@ -6,6 +6,8 @@
 #include "plugins/SusiePluginApi.h"
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,26 @@ class CSusiePlugin {
     SPI_GetFileInfo m_pGetFileInfo = nullptr;
     SPI_GetFile m_pGetFile = nullptr;
     SPI_ConfigurationDlg m_pConfigurationDlg = nullptr;
+    SPI_GetPictureMemory m_pGetPictureMemory = nullptr;
+    // Held around every call into a plug-in that did not declare itself
+    // safe on several threads at once; null for one that did.
+    std::shared_ptr<std::mutex> m_pSerial;
+
+    // Holds the plug-in's lock, if it has one, while it lives.
+    class Calling {
+      public:
+        explicit Calling(const CSusiePlugin& p) : m_pLock(p.m_pSerial.get()) {
+            if (m_pLock) m_pLock->lock();
+        }
+        ~Calling() {
+            if (m_pLock) m_pLock->unlock();
+        }
+        Calling(const Calling&) = delete;
+        Calling& operator=(const Calling&) = delete;
+
+      private:
+        std::mutex* m_pLock;
+    };
 
   private:
     // One text from GetPluginInfo, or "" when the plug-in has none for `number`.

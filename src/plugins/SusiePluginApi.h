@@ -181,6 +181,22 @@ typedef int(SPI_CALL* SPI_PROGRESS)(int nNum, int nDenom, intptr_t lData);
  *   and one holding the pixel rows (each padded to 4 bytes) in *pHBm, return
  *   SPI_ALL_RIGHT. On any other result store nothing the host must free.
  */
+/*
+ * Optional exports this host asks for when a plug-in has them (they are no
+ * part of the published interface; other hosts never call them):
+ *
+ * GetPictureMemory(buf, len, flag, bytes): the most bytes GetPicture holds at
+ *   once for this file (its decoder's buffers and the blocks it hands over),
+ *   told from the file's header without decoding it; SPI_ALL_RIGHT when
+ *   *bytes is set. A batch counts it against its memory budget; without it
+ *   the host counts twice the picture's size from GetPictureInfo.
+ * GetPluginThreading(): SPI_THREADS_PARALLEL when the plug-in's exports may
+ *   run on several threads at once, each for its own file. Without it, or
+ *   with any other answer, the host calls the plug-in from one thread at a
+ *   time.
+ */
+enum { SPI_THREADS_PARALLEL = 1 };
+
 typedef int(SPI_CALL* SPI_GetPluginInfo)(int infono, char* buf, int buflen);
 typedef int(SPI_CALL* SPI_IsSupported)(const char* filename, uintptr_t dw);
 typedef int(SPI_CALL* SPI_GetPictureInfo)(const char* buf, long len, unsigned flag,
@@ -195,6 +211,9 @@ typedef int(SPI_CALL* SPI_GetFileInfo)(const char* buf, long len, const char* fi
 typedef int(SPI_CALL* SPI_GetFile)(const char* src, long len, char* dest, unsigned flag,
                                    SPI_PROGRESS prgressCallback, intptr_t lData);
 typedef int(SPI_CALL* SPI_ConfigurationDlg)(void* parent, int fnc);
+typedef int(SPI_CALL* SPI_GetPictureMemory)(const char* buf, long len, unsigned flag,
+                                            uint64_t* bytes);
+typedef int(SPI_CALL* SPI_GetPluginThreading)(void);
 
 #ifdef __cplusplus
 }

@@ -55,6 +55,10 @@ class CSusiePluginHost {
     // it), so the caller can tell a damaged file from a strange one.
     int LoadPicture(const char* path, HLOCAL* phInfo, HLOCAL* phBits, SusiePictureInfo* info,
                     int* refusal = nullptr);
+    // The most memory reading `path` will take, as the first plug-in that
+    // accepts the file tells from its header (GetPictureMemory, else twice
+    // the picture GetPictureInfo describes); 0 when none can tell.
+    uint64_t PictureMemory(const char* path);
 
     int GetCount() const { return int(m_aPlugins.size()); }
     const CSusiePlugin& GetAt(int i) const { return m_aPlugins[size_t(i)]; }

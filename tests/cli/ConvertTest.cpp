@@ -128,6 +128,58 @@ TEST(ConvertOptions, ValuesAreTakenAsGiven) {
     }
 }
 
+// --memory: what --help promises, whole or with decimals, within 1M..1024G.
+TEST(ConvertOptions, MemorySizes) {
+    constexpr uint64_t M = uint64_t(1) << 20;
+    const struct {
+        const char* text;
+        uint64_t bytes; // 0: refused
+    } cases[] = {
+        {"512M", 512 * M}, {"1.5G", 1536 * M},   {"1.5g", 1536 * M},  {"2G", 2048 * M},
+        {"0.5G", 512 * M}, {"100", 100 * M},     {"1.25", M + M / 4}, {"1024G", 1024 * 1024 * M},
+        {"1M", M},         {"0.9M", 0},          {"1024.5G", 0},      {"1.G", 0},
+        {".5G", 0},        {"1.5.5G", 0},        {"1,5G", 0},         {"1.5GB", 0},
+        {"1e3M", 0},       {"1.0000000001G", 0}, {"-1G", 0},
+    };
+    for (const auto& c : cases) {
+        ConvertOptions o;
+        std::string error;
+        const bool ok = Parse({"in.jpg", "--check", "--memory", c.text}, &o, &error);
+        EXPECT_EQ(ok, c.bytes != 0) << c.text << ": " << error;
+        if (ok)
+            EXPECT_EQ(o.pictureMemory, c.bytes) << c.text;
+        else
+            EXPECT_NE(error.find("--memory"), std::string::npos) << error;
+    }
+}
+
+// A file that cannot be written says why, in the user's words.
+TEST(Convert, CannotWriteSaysWhy) {
+    ScratchFolder dir;
+    const std::string in = dir.File("in.png");
+    DibPtr d(CreateDib(24, 40, 30));
+    ASSERT_TRUE(WritePngFile(in.c_str(), d.get()));
+    const struct {
+        std::string output;
+        const char* why;
+    } cases[] = {
+        {dir.File("missing/out.png"), "フォルダーがありません"},
+        {dir.File(std::string(300, 'n') + ".png"), "ファイル名が長すぎます"},
+        {dir.File("in.png/out.png"), "途中の名前がフォルダーではありません"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = RunConverter({in, "-o", c.output});
+        EXPECT_EQ(r.status, kExitBadOutput);
+        EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+    }
+    // The same in a batch, whose folder is made but whose names may not fit.
+    const RunResult batch =
+        RunConverter({in, "-p", "1,2", "--name", std::string(300, 'n') + "{profile}.{ext}", "-o",
+                      dir.File("out")});
+    EXPECT_NE(batch.err.find("ファイル名が長すぎます"), std::string::npos) << batch.err;
+}
+
 // Fitting in the converter: the file fits, the summary names the choice, and
 // a limit nothing meets keeps the smallest try with a warning.
 TEST(Convert, FitWritesTheChosenImageAndNamesIt) {

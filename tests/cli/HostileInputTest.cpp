@@ -2,12 +2,15 @@
 // another format than the one written, files it must not wait on, standard
 // output that takes nothing, signals, names made to upset a terminal, and
 // pictures whose headers claim more memory than a batch may hold.
+#include "../image/IccTestProfiles.h"
 #include "ConvertRun.h"
 #include "PictureFiles.h"
 #include "TestDibs.h"
 #include "cli/BatchJobs.h"
+#include "cli/ConverterPlugins.h"
 #include "cli/DecodedSize.h"
 #include "cli/TerminalText.h"
+#include "image/ReadPicture.h"
 #include "image/WritePicture.h"
 #include "mail/SmtpSecurity.h"
 
@@ -18,6 +21,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <png.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -51,6 +55,24 @@ void WriteHugeHeaderJpeg(const std::string& path) {
         }
     bytes.resize(std::min<size_t>(bytes.size(), 4096));
     WriteBytes(path, bytes);
+}
+
+// A grey 16 x 16 PNG carrying `icc` in its iCCP chunk.
+void WritePngWithProfile(const std::string& path, const std::vector<uint8_t>& icc) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, 16, 16, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_iCCP(png, info, "camera", 0, icc.data(), png_uint_32(icc.size()));
+    png_write_info(png, info);
+    std::vector<uint8_t> row(16 * 3, 128);
+    for (int y = 0; y < 16; ++y)
+        png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
 }
 
 bool HasHiddenTemp(const std::string& folder) {
@@ -340,4 +362,62 @@ TEST(HostileInput, BatchKeepsDecodedPicturesWithinTheBudget) {
         EXPECT_GE(memory.mostHeld, std::min(c.mostHeld, 2)) << "never read side by side";
         EXPECT_LE(memory.mostBytes, std::max(c.budget, each)) << c.budget;
     }
+}
+
+// A profile that would cost the colour engine minutes is set aside with a
+// word on standard error, alone and in a batch; the picture is still made.
+TEST(HostileInput, CostlyColourProfileIsIgnoredWithANote) {
+    ScratchFolder dir;
+    WritePngWithProfile(dir.File("chain.png"), icctest::MatrixChainProfile(100000));
+    const RunResult one = RunConverter({dir.File("chain.png"), "-o", dir.File("one.png")});
+    EXPECT_EQ(one.status, kExitOk) << one.err;
+    EXPECT_NE(one.err.find("chain.png: its colour profile is ignored"), std::string::npos)
+        << one.err;
+    EXPECT_NE(one.err.find("100000 processing elements"), std::string::npos) << one.err;
+    const RunResult batch =
+        RunConverter({dir.File("chain.png"), "-p", "1,2", "-o", dir.File("out") + "/"});
+    EXPECT_EQ(batch.status, kExitOk) << batch.err;
+    const size_t first = batch.err.find("its colour profile is ignored");
+    EXPECT_NE(first, std::string::npos) << batch.err;
+    EXPECT_EQ(batch.err.find("its colour profile is ignored", first + 1), std::string::npos)
+        << "said once for the picture, not for each output";
+}
+
+// Plug-in pictures are counted from their headers too: a 35-byte GIF whose
+// logical screen makes a large picture is not admitted as nothing.
+TEST(HostileInput, PluginPicturesCountAgainstTheBudget) {
+    std::string error;
+    ASSERT_TRUE(LoadConverterPlugins({}, &error)) << error;
+    ScratchFolder dir;
+    const uint8_t side[2] = {2000 & 0xFF, 2000 >> 8};
+    const std::vector<uint8_t> gif = {'G',     'I',  'F', '8', '9',  'a', side[0], side[1], side[0],
+                                      side[1], 0x80, 0,   0,   0,    0,   0,       255,     255,
+                                      255,     0x2C, 0,   0,   0,    0,   1,       0,       1,
+                                      0,       0,    2,   2,   0x44, 1,   0,       0x3B};
+    ASSERT_EQ(gif.size(), 35u);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 4; ++i) {
+        paths.push_back(dir.File("screen" + std::to_string(i) + ".gif"));
+        WriteBytes(paths.back(), gif);
+    }
+    const uint64_t each = DecodedPictureBytes(paths[0]);
+    EXPECT_GE(each, uint64_t(DibStride(2000, 24)) * 2000);
+    const uint64_t budget = each * 5 / 2;
+    BatchJobCalls calls;
+    calls.size = [&](int p) { return DecodedPictureBytes(paths[size_t(p)]); };
+    calls.read = [&](int p, std::string*) {
+        return DibPtr(ReadPictureFile(paths[size_t(p)].c_str()));
+    };
+    calls.convert = [](int, HDIB picture) {
+        return DibWidth(picture) == 2000 ? std::string() : std::string("wrong size");
+    };
+    std::atomic<int> done{0};
+    calls.done = [&](int, const std::string& e, bool) {
+        EXPECT_EQ(e, "");
+        ++done;
+    };
+    const BatchMemory memory = RunBatchJobs(std::vector<int>(4, 1), 4, budget, calls);
+    EXPECT_EQ(done, 4);
+    EXPECT_LE(memory.mostBytes, budget);
+    EXPECT_LE(memory.mostHeld, 2);
 }

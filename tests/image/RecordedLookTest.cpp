@@ -1,7 +1,9 @@
 // Orientation and colour profiles recorded in JPEG and PNG files.
 #include "image/RecordedLook.h"
+#include "IccTestProfiles.h"
 #include "PictureFiles.h"
 #include "TestDibs.h"
+#include "image/IccProfileCost.h"
 #include "image/ReadPicture.h"
 
 #include <gtest/gtest.h>
@@ -162,9 +164,11 @@ void ExpectUpright(HDIB d, int orientation) {
         }
 }
 
+// `rgb` holds one sample a pixel when `grey`.
 std::vector<uint8_t> PngWithChunks(int w, int h, const std::vector<uint8_t>& rgb,
                                    const std::vector<uint8_t>* exif,
-                                   const std::vector<uint8_t>* icc, bool exifAfterPixels = false) {
+                                   const std::vector<uint8_t>* icc, bool exifAfterPixels = false,
+                                   bool grey = false) {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -175,14 +179,15 @@ std::vector<uint8_t> PngWithChunks(int w, int h, const std::vector<uint8_t>& rgb
             v->insert(v->end(), data, data + n);
         },
         nullptr);
-    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8,
+                 grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (icc) png_set_iCCP(png, info, "test", 0, icc->data(), png_uint_32(icc->size()));
     if (exif && !exifAfterPixels)
         png_set_eXIf_1(png, info, png_uint_32(exif->size()), const_cast<uint8_t*>(exif->data()));
     png_write_info(png, info);
     for (int y = 0; y < h; ++y)
-        png_write_row(png, rgb.data() + size_t(y) * w * 3);
+        png_write_row(png, rgb.data() + size_t(y) * w * (grey ? 1 : 3));
     if (exif && exifAfterPixels)
         png_set_eXIf_1(png, info, png_uint_32(exif->size()), const_cast<uint8_t*>(exif->data()));
     png_write_end(png, info);
@@ -369,11 +374,38 @@ TEST_F(RecordedLook, GreyProfileOnGreyPictures) {
     // Linear grey 128 is sRGB 188.
     const std::vector<uint8_t> icc = LinearGreyProfile();
     const std::vector<uint8_t> grey(16 * 8, 128);
-    const std::string jpg = folder.File("grey.jpg");
+    const std::string jpg = folder.File("grey.jpg"), png = folder.File("grey.png");
     WriteBytes(jpg, Jpeg(16, 8, 1, grey, IccMarkers(icc, 1)));
-    DibPtr d(ReadPictureFile(jpg.c_str()));
-    ASSERT_NE(d, nullptr);
-    EXPECT_TRUE(Near(Px(d.get(), 4, 4), 0xBCBCBC, 2)) << std::hex << Px(d.get(), 4, 4);
+    WriteBytes(png, PngWithChunks(16, 8, grey, nullptr, &icc, false, true));
+    for (const std::string& path : {jpg, png}) {
+        SCOPED_TRACE(path);
+        DibPtr d(ReadPictureFile(path.c_str()));
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(Near(Px(d.get(), 4, 4), 0xBCBCBC, 2)) << std::hex << Px(d.get(), 4, 4);
+    }
+}
+
+// A profile over the cost limits is read as no profile: the first matrix of
+// the chain swaps red and blue, so whether it was applied shows.
+TEST_F(RecordedLook, ProfileOverTheCostLimitsIsIgnored) {
+    const uint32_t most = kIccProfileLimits.processElements;
+    const std::vector<uint8_t> rgb = PaletteRgb();
+    const int w = kPaletteCount * kBlock, h = kBlock;
+    for (const uint32_t matrices : {most, most + 1}) {
+        const std::vector<uint8_t> icc =
+            icctest::MatrixChainProfile(matrices, icctest::SwappedSrgbToXyzD50());
+        const std::string png = folder.File("chain.png"), jpg = folder.File("chain.jpg");
+        WriteBytes(png, PngWithChunks(w, h, rgb, nullptr, &icc));
+        WriteBytes(jpg, Jpeg(w, h, 3, rgb, IccMarkers(icc, 1)));
+        for (const std::string& path : {png, jpg}) {
+            SCOPED_TRACE(path + " with " + std::to_string(matrices) + " matrices");
+            DibPtr d(ReadPictureFile(path.c_str()));
+            ASSERT_NE(d, nullptr);
+            // Pure red (the first block) stays red, or comes out blue.
+            const uint32_t red = Px(d.get(), kBlock / 2, kBlock / 2);
+            EXPECT_TRUE(Near(red, matrices > most ? 0xFF0000 : 0x0000FF, 8)) << std::hex << red;
+        }
+    }
 }
 
 TEST_F(RecordedLook, RefusedProfileReadsAsToday) {

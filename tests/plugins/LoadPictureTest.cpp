@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -219,3 +220,25 @@ TEST(ReadPluginPicture, NothingReadsTheFile) {
 }
 
 } // namespace
+
+// A plug-in that declares itself safe on several threads decodes two
+// pictures at once; one that does not keeps to one at a time.
+TEST(LoadPicture, PluginsDeclaredParallelDecodeSideBySide) {
+    for (const char* name : {"meet", "meetalone"}) {
+        SCOPED_TRACE(name);
+        Host h{name};
+        TestFolder files;
+        files.Write("a.tpic", TpicBytes(3, 2, kPixels));
+        files.Write("b.tpic", TpicBytes(3, 2, kPixels));
+        DibPtr a, b;
+        std::thread other([&] { a.reset(ReadPluginPicture(h.host, (files / "a.tpic").c_str())); });
+        b.reset(ReadPluginPicture(h.host, (files / "b.tpic").c_str()));
+        other.join();
+        EXPECT_TRUE(a && b);
+        HMODULE m = DynLibOpen(h.host.GetAt(0).m_strPath);
+        auto most = reinterpret_cast<int (*)()>(DynLibSymbol(m, "TestMostAtOnce"));
+        ASSERT_NE(most, nullptr);
+        EXPECT_EQ(most(), std::string(name) == "meet" ? 2 : 1);
+        DynLibClose(m);
+    }
+}

@@ -152,3 +152,26 @@ inline bool WriteOrientedTiff(const std::string& path, int w, int h,
     TIFFClose(t);
     return ok;
 }
+
+// A strip TIFF of `channels` (1: grey, black at 0; 3: RGB) interleaved
+// 8-bit samples with an embedded ICC profile.
+inline bool WriteTiffWithProfile(const std::string& path, int w, int h, int channels,
+                                 const std::vector<uint8_t>& samples,
+                                 const std::vector<uint8_t>& icc) {
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    if (!t) return false;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(h));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, channels);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, channels == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(h));
+    TIFFSetField(t, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.data());
+    bool ok = true;
+    for (int y = 0; y < h; ++y)
+        ok = ok && TIFFWriteScanline(t, const_cast<uint8_t*>(&samples[size_t(y) * w * channels]),
+                                     uint32_t(y), 0) == 1;
+    TIFFClose(t);
+    return ok;
+}

@@ -1,15 +1,20 @@
 // The plug-ins the project ships, read as the application reads them: through
 // thePluginHost filled from the PlugIn folder.
+#include "../image/IccTestProfiles.h"
+#include "../image/PictureFiles.h"
 #include "../image/TestDibs.h"
 #include "PluginFixtures.h"
 #include "PluginTestFolder.h"
+#include "image/IccProfileCost.h"
 #include "image/ReadPicture.h"
 #include "image/RecordedLook.h"
 #include "plugins/SusiePluginHost.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <lcms2.h>
 
 namespace {
 
@@ -232,6 +237,22 @@ TEST_F(ShippedPlugins, HeifPicturesOpenUprightWithTheirColours) {
     EXPECT_TRUE(Near(Px(stored.get(), 8, 40), kBlocks[0][0], 12));
 }
 
+// Reserved colour primaries in the nclx box: libheif answers with an error
+// and a record that must still be freed (the sanitizer build sees a leak);
+// the picture reads as sRGB.
+TEST_F(ShippedPlugins, HeifWithReservedPrimariesReadsAsStored) {
+    std::vector<uint8_t> avif = ReadBytes(Fixture("blocks-10bit.avif"));
+    const auto colr =
+        std::search(avif.begin(), avif.end(), std::begin("colrnclx"), std::end("colrnclx") - 1);
+    ASSERT_NE(colr, avif.end());
+    colr[9] = 3; // colour_primaries, low byte: 3 is reserved
+    TestFolder dir;
+    WriteBytes(dir / "reserved.avif", avif);
+    DibPtr dib(Open(dir / "reserved.avif"));
+    ASSERT_TRUE(dib);
+    EXPECT_TRUE(Near(Px(dib.get(), 8, 8), kBlocks[0][0], 12)) << std::hex << Px(dib.get(), 8, 8);
+}
+
 TEST_F(ShippedPlugins, TiffOrientationTagIsApplied) {
     // Stored 3 x 2 blocks of 8 x 8; each orientation places them as EXIF does.
     const int w = 24, h = 16;
@@ -268,6 +289,52 @@ TEST_F(ShippedPlugins, TiffOrientationTagIsApplied) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(DibWidth(stored.get()), w);
     EXPECT_EQ(Px(stored.get(), 20, 4), kBlocks[0][2]);
+}
+
+// Grey files take a grey profile as lcms reads it; an RGB profile over the
+// cost limits is read as none (its first matrix swaps red and blue, so
+// whether it was applied shows).
+TEST_F(ShippedPlugins, TiffProfilesFitTheirSamples) {
+    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+    cmsHPROFILE grey = cmsCreateGrayProfile(cmsD50_xyY(), linear);
+    cmsFreeToneCurve(linear);
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM t =
+        cmsCreateTransform(grey, TYPE_GRAY_8, srgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC,
+                           cmsFLAGS_BLACKPOINTCOMPENSATION);
+    const uint8_t level = 100;
+    uint8_t expected[3] = {};
+    cmsDoTransform(t, &level, expected, 1);
+    cmsDeleteTransform(t);
+    cmsCloseProfile(srgb);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(grey, nullptr, &size);
+    std::vector<uint8_t> greyIcc(size);
+    cmsSaveProfileToMem(grey, greyIcc.data(), &size);
+    cmsCloseProfile(grey);
+
+    TestFolder dir;
+    ASSERT_TRUE(
+        WriteTiffWithProfile(dir / "grey.tif", 8, 8, 1, std::vector<uint8_t>(64, level), greyIcc));
+    DibPtr g(Open(dir / "grey.tif"));
+    ASSERT_TRUE(g);
+    const uint32_t e = uint32_t(expected[0]) << 16 | uint32_t(expected[1]) << 8 | expected[2];
+    EXPECT_TRUE(Near(Px(g.get(), 4, 4), e, 1)) << std::hex << Px(g.get(), 4, 4) << " " << e;
+
+    std::vector<uint8_t> red;
+    for (int i = 0; i < 64; ++i)
+        red.insert(red.end(), {255, 0, 0});
+    const uint32_t most = kIccProfileLimits.processElements;
+    for (const uint32_t matrices : {most, most + 1}) {
+        SCOPED_TRACE(matrices);
+        ASSERT_TRUE(WriteTiffWithProfile(
+            dir / "chain.tif", 8, 8, 3, red,
+            icctest::MatrixChainProfile(matrices, icctest::SwappedSrgbToXyzD50())));
+        DibPtr d(Open(dir / "chain.tif"));
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(Near(Px(d.get(), 4, 4), matrices > most ? 0xFF0000 : 0x0000FF, 8))
+            << std::hex << Px(d.get(), 4, 4);
+    }
 }
 
 } // namespace

@@ -6,11 +6,15 @@
 
 #include "PluginCommon.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 
 #ifndef TP_VERSION
@@ -27,11 +31,44 @@
 #ifndef TP_DECODE
 #define TP_DECODE 0
 #endif
+// TP_MEET: each GetPicture waits up to half a second for a second one to be
+// running at the same time, and counts the most that ran at once.
+// TP_PARALLEL: declares itself safe on several threads at once.
 
 namespace {
 
+std::mutex g_logLock;
 std::string g_log;
 uint8_t g_head[SPI_HEAD_BYTES];
+std::atomic<int> g_inside{0}, g_most{0};
+
+void Log(const std::string& call) {
+    std::lock_guard hold(g_logLock);
+    g_log += call;
+}
+
+// Inside GetPicture while it lives.
+class Meeting {
+  public:
+    Meeting() {
+#ifdef TP_MEET
+        const int now = ++g_inside;
+        int most = g_most;
+        while (now > most && !g_most.compare_exchange_weak(most, now)) {
+        }
+        for (int i = 0; i < 500 && g_inside < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        most = g_most;
+        while (g_inside > most && !g_most.compare_exchange_weak(most, g_inside)) {
+        }
+#endif
+    }
+    ~Meeting() {
+#ifdef TP_MEET
+        --g_inside;
+#endif
+    }
+};
 
 #if defined(TP_THREE_FORMATS)
 const char* const kInfo[] = {TP_VERSION,     "three formats", "*.gif", "GIF file",
@@ -109,6 +146,14 @@ int HandOverForeign(HLOCAL* phInfo, HLOCAL* phBits) {
 
 } // namespace
 
+SPI_EXPORT int TestMostAtOnce() {
+    return g_most;
+}
+#ifdef TP_PARALLEL
+SPI_EXPORT int GetPluginThreading() {
+    return SPI_THREADS_PARALLEL;
+}
+#endif
 SPI_EXPORT const char* TestCallLog() {
     return g_log.c_str();
 }
@@ -129,14 +174,14 @@ SPI_EXPORT int GetPluginInfo(int infono, char* buf, int buflen) {
 #endif
 
 SPI_EXPORT int IsSupported(const char*, uintptr_t dw) {
-    g_log += "S;";
+    Log("S;");
     const auto* head = reinterpret_cast<const uint8_t*>(dw);
     std::memcpy(g_head, head, sizeof g_head);
     return IsTpic(head) || IsTpic(head + 128) ? TP_SUPPORTED_ANSWER : 0;
 }
 
 SPI_EXPORT int GetPictureInfo(const char* buf, long len, unsigned flag, SusiePictureInfo* info) {
-    g_log += "I" + std::to_string(len) + ";";
+    Log("I" + std::to_string(len) + ";");
     spi::Input in;
     Tpic t;
     if (!spi::LoadInput(buf, len, flag, in) || !Parse(in, t)) return SPI_NOT_SUPPORT;
@@ -149,7 +194,8 @@ SPI_EXPORT int GetPictureInfo(const char* buf, long len, unsigned flag, SusiePic
 
 SPI_EXPORT int GetPicture(const char* buf, long len, unsigned flag, HLOCAL* phInfo, HLOCAL* phBits,
                           SPI_PROGRESS, intptr_t) {
-    g_log += "P" + std::to_string(len) + ";";
+    Log("P" + std::to_string(len) + ";");
+    const Meeting meeting;
     if (TP_DECODE == 1) return SPI_OUT_OF_ORDER;
     if (TP_DECODE == 2) return SPI_ABORT;
     if (TP_DECODE == 4) return SPI_ALL_RIGHT;

@@ -63,6 +63,11 @@ TEST_F(StartTest, OpensTheFirstPictureGivenAfterQtsOwnOptions) {
     Argv argv({"qmaru", "-platform", "offscreen", "first.bmp", "second.bmp"});
     CPhoneImageApp app(argv.argc, argv.pointers.data());
     ASSERT_TRUE(app.InitInstance());
+    // Read on the picture worker: the window is shown and the picture comes
+    // once the event loop runs, never before.
+    EXPECT_TRUE(app.MainFrame()->isVisible());
+    EXPECT_EQ(app.MainFrame()->View()->SourcePicture(), nullptr);
+    app.MainFrame()->FinishWork();
     HDIB shown = app.MainFrame()->View()->SourcePicture();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(DibWidth(shown), 37);
@@ -76,6 +81,7 @@ TEST_F(StartTest, AfterTwoDashesANameThatLooksLikeAnOptionIsAFile) {
     Argv argv({"qmaru", "--", "-dash.bmp"});
     CPhoneImageApp app(argv.argc, argv.pointers.data());
     ASSERT_TRUE(app.InitInstance());
+    app.MainFrame()->FinishWork();
     HDIB shown = app.MainFrame()->View()->SourcePicture();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(DibWidth(shown), 5);
@@ -94,6 +100,7 @@ TEST_F(StartTest, WhatCannotBeReadLeavesTheWindowEmptyWithANote) {
         Argv argv({"qmaru", name});
         CPhoneImageApp app(argv.argc, argv.pointers.data());
         ASSERT_TRUE(app.InitInstance());
+        app.MainFrame()->FinishWork();
         EXPECT_EQ(app.MainFrame()->View()->SourcePicture(), nullptr);
         EXPECT_EQ(app.MainFrame()->statusBar()->currentMessage(),
                   QStringLiteral("開けませんでした: ") + QString::fromUtf8(name));

@@ -233,10 +233,18 @@ TEST_F(UndoTest, HistoryKeepsToTheBudgetSetting) {
     ASSERT_NO_FATAL_FAILURE(SetViewSize(420, 320));
     EXPECT_EQ(m_frame->History()->Budget(), size_t(1) << 20);
     ASSERT_NO_FATAL_FAILURE(OpenPicture(300, 300)); // 270 KB each
-    for (int i = 0; i < 5; ++i)
+    std::vector<Snapshot> states;
+    for (int i = 0; i < 5; ++i) {
         FilterOk(10 + i);
+        states.push_back(Take());
+    }
     EXPECT_EQ(m_frame->History()->UndoCount(), 3u);
     EXPECT_LE(m_frame->History()->HeldBytes(), size_t(1) << 20);
+    // The three newest are kept: back to the state after the second.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(m_frame->OnCmdMsg(ID_EDIT_UNDO));
+    EXPECT_FALSE(Enabled(ID_EDIT_UNDO));
+    ExpectSame(states[1], "the oldest kept step undone");
 }
 
 } // namespace

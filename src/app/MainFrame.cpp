@@ -4,11 +4,13 @@
 #include "app/MenuPrompts.h"
 #include "app/OutputPanel.h"
 #include "app/PhoneImageBuilder.h"
+#include "app/PictureReadMessage.h"
 #include "app/RecordedLookSetting.h"
 #include "app/SourceView.h"
 #include "app/ZoomWindow.h"
 #include "capture/CaptureEvent.h"
 #include "image/ReadPicture.h"
+#include "ui/AppCaption.h"
 #include "ui/AppSettings.h"
 
 #include <QAction>
@@ -23,12 +25,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPixmap>
 #include <QStatusBar>
 #include <QToolBar>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 const QString kReadingNote = QStringLiteral("読み込み中… ");
@@ -368,12 +372,36 @@ void CMainFrame::ShowOutcome(const std::shared_ptr<PhoneImageOutcome>& outcome) 
 
 void CMainFrame::OpenPictureInBackground(const std::string& path) {
     statusBar()->showMessage(kReadingNote + QString::fromStdString(path));
-    ReplaceSourceInBackground([path](HDIB) { return TakeAs24(ReadPictureFile(path.c_str())); },
-                              true, "画像の読み込み", [this, path] { AddRecentFile(path); });
+    // What the read found besides the picture, written by the worker before
+    // the picture is shown and read here after.
+    auto found = std::make_shared<PictureRead>();
+    auto read = [path, found](HDIB) {
+        PictureRead r = ReadPictureFileWithReason(path.c_str());
+        HDIB picture = std::exchange(r.picture, nullptr);
+        *found = std::move(r);
+        return picture;
+    };
+    const QString name = QString::fromStdString(path);
+    auto after = [this, path, name, found](bool shown) {
+        if (shown) {
+            SetPictureNote(found->partial ? PartialPictureNote(name) : QString());
+            AddRecentFile(path);
+            return;
+        }
+        // Not from inside the worker's hand-over: the box waits for the user.
+        QMetaObject::invokeMethod(
+            this,
+            [this, name, found] {
+                QMessageBox::warning(this, AppCaption(), UnreadablePictureMessage(name, *found));
+            },
+            Qt::QueuedConnection);
+    };
+    ReplaceSourceInBackground(read, after, "画像の読み込み");
 }
 
-void CMainFrame::ReplaceSourceInBackground(CPictureWorker::Make make, bool noteFailure,
-                                           const char* stepName, std::function<void()> shown) {
+void CMainFrame::ReplaceSourceInBackground(CPictureWorker::Make make,
+                                           std::function<void(bool shown)> after,
+                                           const char* stepName) {
     std::shared_ptr<EditStep> step = stepName ? m_history->Push(stepName) : nullptr;
     HDIB given = m_pView->SourcePicture();
     auto failed = std::make_shared<std::atomic<bool>>(false);
@@ -394,19 +422,26 @@ void CMainFrame::ReplaceSourceInBackground(CPictureWorker::Make make, bool noteF
             history->Forget(step); // nothing was replaced
         return made;
     };
-    auto show = [this, noteFailure, step, failed, shown = std::move(shown)](HDIB picture,
-                                                                            const QImage& display) {
-        if (failed->load()) {
-            if (picture) m_pView->SetPicture(picture, display);
-            if (noteFailure) statusBar()->showMessage(QStringLiteral("開けませんでした"), 5000);
-        } else if (picture) {
-            ShowStepPicture(step, picture, display, nullptr); // taken over; it asks for a rebuild
-            if (shown) shown();
+    auto show = [this, step, failed, after = std::move(after)](HDIB picture,
+                                                               const QImage& display) {
+        const bool made = !failed->load();
+        if (picture) {
+            // Taken over; the view asks for a rebuild.
+            if (made)
+                ShowStepPicture(step, picture, display, nullptr);
+            else
+                m_pView->SetPicture(picture, display);
+            SetPictureNote(QString()); // a note was about the picture before
         }
+        if (after) after(made && picture);
         UpdateCommandUI();
     };
     m_pPictures->Start(std::move(make), show, given, CPictureWorker::Kind::Succeeds,
                        m_pView->size());
+}
+
+void CMainFrame::SetPictureNote(const QString& note) {
+    m_pMessagePane->setText(note.isEmpty() ? QStringLiteral("ﾚﾃﾞｨ") : note);
 }
 
 bool CMainFrame::IsWorking() const {

@@ -49,19 +49,19 @@ class CMainFrame : public QMainWindow {
     // picture and selection with the panel's settings.
     void RequestRebuild();
     // Reads a picture file off the window's thread with a busy cursor; the
-    // newest open wins, and a picture that cannot be read leaves the current
-    // one in place.
+    // newest open wins. A picture that cannot be read leaves the current one
+    // in place and says why in a message box; one whose file broke off says
+    // so in the status bar.
     void OpenPictureInBackground(const std::string& path);
     // Makes the view's next picture off the window's thread (an open, a
     // paste, a capture); it replaces whatever was asked for before. `make`
     // ignores its input. Null from it leaves the current picture in place
-    // (with the turns asked for before it done), with a note in the status
-    // bar when `noteFailure`. With a `stepName`
-    // the replaced picture is kept for undo; `shown` runs once the new
-    // picture is on screen.
-    void ReplaceSourceInBackground(CPictureWorker::Make make, bool noteFailure = false,
-                                   const char* stepName = nullptr,
-                                   std::function<void()> shown = nullptr);
+    // (with the turns asked for before it done). `after`, when given, is
+    // told on the window's thread whether a new picture was shown. With a
+    // `stepName` the replaced picture is kept for undo.
+    void ReplaceSourceInBackground(CPictureWorker::Make make,
+                                   std::function<void(bool shown)> after = {},
+                                   const char* stepName = nullptr);
     // Opens a file of the recent list; one that is gone leaves the list with
     // a note in the status bar.
     void OpenRecentFile(const std::string& path);
@@ -167,6 +167,8 @@ class CMainFrame : public QMainWindow {
     void CreateRecentMenu(QMenu* file, QAction* before);
     void FillRecentMenu();
     void AddRecentFile(const std::string& path);
+    // A lasting note in the status bar's message pane; empty gives "ﾚﾃﾞｨ".
+    void SetPictureNote(const QString& note);
 
     QDockWidget* m_pDockBar = nullptr;
     COutputPanel* m_pPanel = nullptr;

@@ -135,7 +135,7 @@ void CMainFrame::OnPasteSource() {
     // The clipboard is read here; decoding what it holds is left to the worker.
     ClipboardPicture held = TakeClipboardPicture();
     if (held.IsEmpty()) return;
-    ReplaceSourceInBackground([held](HDIB) { return DibFromClipboardPicture(held); }, false,
+    ReplaceSourceInBackground([held](HDIB) { return DibFromClipboardPicture(held); }, {},
                               "ペースト");
 }
 

@@ -116,7 +116,7 @@ TEST_F(UndoTest, EachStepIsUndoneAndRedoneExactly) {
         {"取り込み",
          [&] {
              m_frame->ReplaceSourceInBackground([capture](HDIB) { return DibFromCapture(capture); },
-                                                false, "取り込み");
+                                                {}, "取り込み");
          }},
         {"画像の読み込み", [&] { m_frame->OpenPictureInBackground(otherPath); }},
     };
@@ -216,8 +216,14 @@ TEST_F(UndoTest, AFailedOpenIsNoStep) {
     const Snapshot start = Take();
     DibPtr mirrored(RotateDib(MIRROR_LEFT_RIGHT, start.picture.get()));
     m_frame->OnCmdMsg(ID_MIRROR_LEFT_RIGHT);
-    m_frame->OpenPictureInBackground(m_dir.filePath(QStringLiteral("missing.bmp")).toStdString());
-    m_frame->FinishWork();
+    WithModal(
+        [&] {
+            m_frame->OpenPictureInBackground(
+                m_dir.filePath(QStringLiteral("missing.bmp")).toStdString());
+            m_frame->FinishWork();
+            ProcessEvents(); // the message box that says why
+        },
+        [](QWidget* box) { box->close(); });
     EXPECT_TRUE(SamePixels(View()->SourcePicture(), mirrored.get()));
     EXPECT_EQ(Prompt(ID_EDIT_UNDO), QStringLiteral("垂直反転を元に戻します"));
     m_frame->OnCmdMsg(ID_EDIT_UNDO);

@@ -58,9 +58,15 @@ TEST_F(RecentFilesTest, MenuOpensAndPrunes) {
     EXPECT_EQ(Texts(), QStringList{QStringLiteral("&1 ") + QString::fromStdString(pb)});
     m_frame->OpenDroppedPath(pa);
     m_frame->FinishWork();
-    m_frame->OpenPictureInBackground(
-        m_dir.filePath(QStringLiteral("none.bmp")).toStdString()); // unread: not listed
-    m_frame->FinishWork();
+    WithModal(
+        [&] {
+            // Unread: not listed.
+            m_frame->OpenPictureInBackground(
+                m_dir.filePath(QStringLiteral("none.bmp")).toStdString());
+            m_frame->FinishWork();
+            ProcessEvents();
+        },
+        [](QWidget* box) { box->close(); });
     QString escaped = QString::fromStdString(pa);
     escaped.replace(QStringLiteral("&"), QStringLiteral("&&"));
     EXPECT_EQ(Texts(), (QStringList{QStringLiteral("&1 ") + escaped,

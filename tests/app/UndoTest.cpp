@@ -216,8 +216,14 @@ TEST_F(UndoTest, AFailedOpenIsNoStep) {
     const Snapshot start = Take();
     DibPtr mirrored(RotateDib(MIRROR_LEFT_RIGHT, start.picture.get()));
     m_frame->OnCmdMsg(ID_MIRROR_LEFT_RIGHT);
-    m_frame->OpenPictureInBackground(m_dir.filePath(QStringLiteral("missing.bmp")).toStdString());
-    m_frame->FinishWork();
+    WithModal(
+        [&] {
+            m_frame->OpenPictureInBackground(
+                m_dir.filePath(QStringLiteral("missing.bmp")).toStdString());
+            m_frame->FinishWork();
+            ProcessEvents(); // the message box that says why
+        },
+        [](QWidget* box) { box->close(); });
     EXPECT_TRUE(SamePixels(View()->SourcePicture(), mirrored.get()));
     EXPECT_EQ(Prompt(ID_EDIT_UNDO), QStringLiteral("垂直反転を元に戻します"));
     m_frame->OnCmdMsg(ID_EDIT_UNDO);
@@ -233,10 +239,18 @@ TEST_F(UndoTest, HistoryKeepsToTheBudgetSetting) {
     ASSERT_NO_FATAL_FAILURE(SetViewSize(420, 320));
     EXPECT_EQ(m_frame->History()->Budget(), size_t(1) << 20);
     ASSERT_NO_FATAL_FAILURE(OpenPicture(300, 300)); // 270 KB each
-    for (int i = 0; i < 5; ++i)
+    std::vector<Snapshot> states;
+    for (int i = 0; i < 5; ++i) {
         FilterOk(10 + i);
+        states.push_back(Take());
+    }
     EXPECT_EQ(m_frame->History()->UndoCount(), 3u);
     EXPECT_LE(m_frame->History()->HeldBytes(), size_t(1) << 20);
+    // The three newest are kept: back to the state after the second.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(m_frame->OnCmdMsg(ID_EDIT_UNDO));
+    EXPECT_FALSE(Enabled(ID_EDIT_UNDO));
+    ExpectSame(states[1], "the oldest kept step undone");
 }
 
 } // namespace

@@ -467,3 +467,21 @@ TEST_F(MainFrameTest, EveryCommandTextHasGlyphs) {
     }
 }
 } // namespace
+
+// At first start the window fits the screen's free area; afterwards it comes
+// back at the size and place the user left it.
+TEST_F(MainFrameTest, FitsTheScreenAndKeepsItsPlace) {
+    const QRect area = m_frame->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(m_frame->geometry()))
+        << m_frame->width() << "x" << m_frame->height() << " in " << area.width() << "x"
+        << area.height();
+    const QSize larger = m_frame->size() + QSize(7, 5);
+    const QSize chosen = larger.boundedTo(area.size());
+    m_frame->resize(chosen);
+    m_frame->move(area.topLeft() + QPoint(3, 4));
+    ProcessEvents();
+    const QRect left = m_frame->geometry();
+    m_frame.reset();
+    MakeFrame();
+    EXPECT_EQ(m_frame->geometry(), left);
+}

@@ -26,7 +26,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
@@ -252,7 +254,8 @@ Stall WorstLateness(CMainFrame* frame, const std::function<void()>& step) {
 
 // The goal: no stall of the window's thread over 50 ms with every option on
 // and a 4000 x 3000 JPEG, whatever the user does. Steps: 0 open, 1 drag and
-// release, 2 format change, 3 brightness slider release, 4 turn, 5 paste. Counters "worst_ms"
+// release, 2 format change, 3 brightness slider release, 4 turn, 5 paste, 6 undo
+// of a turn, 7 redo of it. Counters "worst_ms"
 // (wall lateness) and "cpu_ms" (the window thread's own work between ticks).
 void BM_WorstStall(benchmark::State& state) {
     const std::string path = BigJpeg();
@@ -310,10 +313,22 @@ void BM_WorstStall(benchmark::State& state) {
         case 4:
             step = [&] { frame->OnCmdMsg(ID_ROTATE_CW); };
             break;
-        default:
+        case 5:
             // Put there beforehand, as another program would have.
             QApplication::clipboard()->setImage(DibToImage(view->SourcePicture()));
             step = [&] { frame->OnCmdMsg(ID_PASTE_SOURCE); };
+            break;
+        case 6:
+            // The turn to undo is done beforehand, unmeasured.
+            frame->OnCmdMsg(ID_ROTATE_CW);
+            frame->FinishWork();
+            step = [&] { frame->OnCmdMsg(ID_EDIT_UNDO); };
+            break;
+        default:
+            frame->OnCmdMsg(ID_ROTATE_CW);
+            frame->OnCmdMsg(ID_EDIT_UNDO);
+            frame->FinishWork();
+            step = [&] { frame->OnCmdMsg(ID_EDIT_REDO); };
             break;
         }
         keep(WorstLateness(frame, step));
@@ -321,10 +336,66 @@ void BM_WorstStall(benchmark::State& state) {
     }
     state.counters["worst_ms"] = worst.lateMs;
     state.counters["cpu_ms"] = worst.cpuMs;
-    static const char* names[] = {"open", "drag", "format", "slider", "rotate", "paste"};
+    static const char* names[] = {"open",   "drag",  "format", "slider",
+                                  "rotate", "paste", "undo",   "redo"};
     state.SetLabel(names[state.range(0)]);
 }
-BENCHMARK(BM_WorstStall)->DenseRange(0, 5)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorstStall)->DenseRange(0, 7)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"), or -1.
+long StatusKiB(const char* field) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long value = -1;
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':') value = std::atol(line + n + 1);
+    std::fclose(f);
+    return value;
+}
+
+// Twenty steps on the 4000 x 3000 photo (opens and pastes, which keep the
+// picture they replace, and turns, which keep nothing) with the default
+// 512 MiB history: how far the peak resident memory rises above what the
+// program held with the photo open. The goal: no more than the budget plus one
+// picture. Counters in MiB: "peak_rise", "held" (the history at the end),
+// "budget", "picture".
+void BM_HistoryMemory(benchmark::State& state) {
+    const std::string path = BigJpeg();
+    for (auto _ : state) {
+        Scene scene;
+        CMainFrame* frame = scene.frame.get();
+        frame->OpenPictureInBackground(path);
+        frame->FinishWork();
+        frame->History()->Clear();
+        QApplication::clipboard()->setImage(DibToImage(scene.view->SourcePicture()));
+        const double picture = double(DibBlockSize(scene.view->SourcePicture())) / (1 << 20);
+        const long baseline = StatusKiB("VmRSS");
+        // Resets the peak to the present size (Linux 4.0 and later).
+        if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", f);
+            std::fclose(f);
+        }
+        for (int i = 0; i < 20; ++i) {
+            if (i % 5 == 4)
+                frame->OnCmdMsg(ID_ROTATE_CW);
+            else if (i % 2)
+                frame->OnCmdMsg(ID_PASTE_SOURCE);
+            else
+                frame->OpenPictureInBackground(path);
+            frame->FinishWork();
+        }
+        const long peak = StatusKiB("VmHWM");
+        if (baseline < 0 || peak < 0) state.SkipWithError("no /proc/self/status");
+        state.counters["peak_rise"] = double(peak - baseline) / 1024;
+        state.counters["held"] = double(frame->History()->HeldBytes()) / (1 << 20);
+        state.counters["budget"] = double(frame->History()->Budget()) / (1 << 20);
+        state.counters["picture"] = picture;
+        state.counters["undo_steps"] = double(frame->History()->UndoCount());
+    }
+}
+BENCHMARK(BM_HistoryMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {

@@ -197,10 +197,11 @@ drag() {
   date +%s%3N >"$tmp/t0" # "settled" counts from the release
   xdotool mouseup 1
 }
-# 編集 → 明るさ・コントラストの調整, the fourth entry of the menu.
+# 編集 → 明るさ・コントラストの調整: the sixth entry of the menu (元に戻す and
+# やり直し come first; the greyed one is skipped).
 filter_dialog() {
   activate
-  key alt+e Down Down Down Return
+  key alt+e Down Down Down Down Down Return
   filter=$(dialog 'フィルタリング処理')
   [ -n "$filter" ]
 }
@@ -211,7 +212,7 @@ slider_click() {
   xdotool mousemove --window "$filter" $((width * 4 / 5)) 17 click 1
 }
 # 編集 → 画像の回転 → 時計周りに90度. The menu names Ctrl+R, but no key is bound.
-rotate() { key alt+e Down Down Right Return; }
+rotate() { key alt+e Down Down Down Down Right Return; }
 # 編集 → 元画像としてペースト, the menu's last entry.
 paste() { key alt+e Up Return; }
 # The last entry, JPEG 90%: another encoder and the quality search.
@@ -235,6 +236,10 @@ else
 fi
 activate
 measure "rotate clockwise" rotate
+activate
+measure "undo (Ctrl+Z)" key ctrl+z
+activate
+measure "redo (Ctrl+Y)" key ctrl+y
 xclip -quiet -selection clipboard -t image/png -i "$tmp/paste.png" >/dev/null 2>&1 &
 clip=$!
 activate

@@ -1,7 +1,7 @@
 // Draws the application's artwork and writes it into res/:
 //   handset.bmp  193 x 532, 16 colours: a handset seen from the front whose
 //                screen is exactly (29, 130)-(159, 270)
-//   toolbar.bmp  eleven 16 x 15 toolbar images side by side, 16 colours,
+//   toolbar.bmp  thirteen 16 x 15 toolbar images side by side, 16 colours,
 //                magenta where transparent
 //   qmaru.png    the 32 x 32 application icon
 //   icons/hicolor/<N>x<N>/apps/jp.kuru.qmaru.png
@@ -202,7 +202,7 @@ QImage Handset() {
 }
 
 // Toolbar images as pixel rows; '.' is transparent.
-const char* const kIcons[11][15] = {
+const char* const kIcons[13][15] = {
     {// size check: a page and a check mark
      "..kkkkkkkk......", "..kwwwwwwkk.....", "..kwwwwwwkwk....", "..kwkkkkwkkkk...",
      "..kwwwwwwwwwk...", "..kwkkkkkkwwk...", "..kwwwwwwwwwk...", "..kwkkkkkkwwk..G",
@@ -258,6 +258,16 @@ const char* const kIcons[11][15] = {
      ".....kkkkk......", "....kyyyggk.....", "....kyyyggk.....", "oo..kyyyggk..oo.",
      "....kyyyggk.....", "....kyyyggk.....", ".....kkkkk......", "...o.......o....",
      "..o....o....o...", ".......o........", "................"},
+    {// undo: an arrow bending back to the left
+     "................", "................", "....n...........", "...nn...........",
+     "..nnnnnnnnn.....", ".nnnnnnnnnnnn...", "..nnnnnnnnn.nn..", "...nn.......nnn.",
+     "....n........nn.", ".............nn.", "............nnn.", "...........nnn..",
+     "........nnnnnn..", "........nnnn....", "................"},
+    {// redo: the same arrow bending to the right
+     "................", "................", "...........n....", "...........nn...",
+     ".....nnnnnnnnn..", "...nnnnnnnnnnnn.", "..nn.nnnnnnnnn..", ".nnn.......nn...",
+     ".nn........n....", ".nn.............", ".nnn............", "..nnn...........",
+     "..nnnnnn........", "....nnnn........", "................"},
 };
 
 Colour IconColour(char c) {
@@ -298,9 +308,10 @@ Colour IconColour(char c) {
 }
 
 QImage Toolbar() {
-    QImage image(16 * 11, 15, QImage::Format_RGB32);
+    constexpr int kCount = int(sizeof kIcons / sizeof kIcons[0]);
+    QImage image(16 * kCount, 15, QImage::Format_RGB32);
     image.fill(C(Magenta));
-    for (int i = 0; i < 11; ++i)
+    for (int i = 0; i < kCount; ++i)
         for (int y = 0; y < 15; ++y) {
             const char* row = kIcons[i][y];
             if (std::strlen(row) != 16)

@@ -57,6 +57,26 @@ const CommandInfo kCommands[] = {
         .handler = &CMainFrame::OnAppExit,
     },
     {
+        .id = ID_EDIT_UNDO,
+        .menuText = "元に戻す(&U)\tCtrl+Z",
+        .prompt = "直前の操作を元に戻します",
+        .tip = "元に戻す",
+        .key = "Ctrl+Z",
+        .image = 11,
+        .enable = CommandEnable::UndoStep,
+        .handler = &CMainFrame::OnEditUndo,
+    },
+    {
+        .id = ID_EDIT_REDO,
+        .menuText = "やり直し(&R)\tCtrl+Y",
+        .prompt = "元に戻した操作をやり直します",
+        .tip = "やり直し",
+        .key = "Ctrl+Y; Ctrl+Shift+Z",
+        .image = 12,
+        .enable = CommandEnable::RedoStep,
+        .handler = &CMainFrame::OnEditRedo,
+    },
+    {
         .id = ID_RATIO_LOCK,
         .menuText = "縦横比の固定(&L)\tCtrl+L",
         .prompt = "領域選択時の四角の縦横の比率を固定します",
@@ -233,7 +253,8 @@ const CommandInfo* FindCommand(int id) {
 }
 
 const int kToolbarLayout[] = {
-    ID_SIZE_CHECK, kCommandSeparator,    ID_FILE_OPEN,       ID_FILE_SAVE,      ID_MAIL_SEND,
-    ID_CAPTURE,    kCommandSeparator,    ID_RATIO_LOCK,      kCommandSeparator, ID_ROTATE_CCW,
-    ID_ROTATE_CW,  ID_MIRROR_LEFT_RIGHT, ID_FLIP_TOP_BOTTOM, kCommandSeparator, ID_FILTER};
+    ID_SIZE_CHECK,     kCommandSeparator,    ID_FILE_OPEN,       ID_FILE_SAVE,      ID_MAIL_SEND,
+    ID_CAPTURE,        kCommandSeparator,    ID_RATIO_LOCK,      kCommandSeparator, ID_ROTATE_CCW,
+    ID_ROTATE_CW,      ID_MIRROR_LEFT_RIGHT, ID_FLIP_TOP_BOTTOM, kCommandSeparator, ID_FILTER,
+    kCommandSeparator, ID_EDIT_UNDO,         ID_EDIT_REDO};
 const int kToolbarLayoutCount = int(sizeof kToolbarLayout / sizeof kToolbarLayout[0]);

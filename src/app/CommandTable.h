@@ -11,6 +11,8 @@ class CMainFrame;
 enum class CommandEnable {
     Always,     // available whatever the state
     PhoneImage, // available while the output panel holds a phone image
+    UndoStep,   // available while there is a step to undo
+    RedoStep,   // available while there is a step to redo
 };
 
 // Rows are written with designated initialisers; a field left out keeps the
@@ -20,8 +22,9 @@ struct CommandInfo {
     const char* menuText = nullptr; // with "\t" and the key shown in the menu; null: toolbar only
     const char* prompt = nullptr;   // status-bar prompt while the item is under the pointer
     const char* tip = nullptr;      // tip and toolbar button text; null when there is none
-    const char* key = nullptr;      // the key actually bound (portable QKeySequence text), or null
-    int image = -1;                 // index into the toolbar strip, -1 for none
+    const char* key =
+        nullptr; // the keys actually bound (portable QKeySequence text, "; " between two), or null
+    int image = -1; // index into the toolbar strip, -1 for none
     CommandEnable enable = CommandEnable::Always;
     bool checkable = false;
     void (CMainFrame::*handler)() = nullptr; // null: answered before the frame (the source view)

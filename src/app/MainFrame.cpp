@@ -32,6 +32,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <atomic>
 #include <utility>
 
 namespace {
@@ -70,6 +71,7 @@ CMainFrame::CMainFrame() {
     m_pView = new CSourceView;
     m_pBuilder = new CPhoneImageBuilder(&m_leases, this);
     m_pPictures = new CPictureWorker(&m_leases, this);
+    CreateHistory();
 
     const std::string home = QDir::homePath().toStdString() + "/";
     m_strLoadPath = GetProfileString(kSettingSection, "LOAD_PATH", home);
@@ -212,7 +214,7 @@ void CMainFrame::CreateActions() {
         action->setToolTip(tip);
         action->setIconText(tip);
         action->setCheckable(c.checkable);
-        if (c.key) action->setShortcut(QKeySequence(QString::fromLatin1(c.key)));
+        if (c.key) action->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(c.key)));
         if (c.image >= 0) action->setIcon(ToolbarIcon(c.image));
         action->setIconVisibleInMenu(false);
         const int id = c.id;
@@ -234,8 +236,10 @@ void CMainFrame::CreateMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
     add(file, {ID_FILE_OPEN, ID_FILE_SAVE, kCommandSeparator, ID_SIZE_CHECK, ID_WEB_REGIST,
                ID_MAIL_SEND, kCommandSeparator, ID_APP_EXIT});
+    CreateRecentMenu(file, Action(ID_APP_EXIT));
     QMenu* edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
-    add(edit, {ID_RATIO_LOCK, ID_CUSTOM_SIZE, kCommandSeparator});
+    add(edit, {ID_EDIT_UNDO, ID_EDIT_REDO, kCommandSeparator, ID_RATIO_LOCK, ID_CUSTOM_SIZE,
+               kCommandSeparator});
     QMenu* rotate = edit->addMenu(QStringLiteral("画像の回転(&R)"));
     add(rotate,
         {ID_ROTATE_CW, ID_ROTATE_CCW, kCommandSeparator, ID_FLIP_TOP_BOTTOM, ID_MIRROR_LEFT_RIGHT});
@@ -248,7 +252,7 @@ void CMainFrame::CreateMenus() {
     QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
     add(help, {ID_WEB_UPDATE, ID_APP_ABOUT});
     auto* prompts = new CMenuPrompts(statusBar(), this);
-    for (QMenu* menu : {file, edit, rotate, extend, view, help}) {
+    for (QMenu* menu : {file, m_pRecentMenu, edit, rotate, extend, view, help}) {
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
         prompts->Watch(menu);
     }
@@ -352,6 +356,8 @@ bool CMainFrame::IsCommandEnabled(int id, bool* checked) const {
     const CommandInfo* c = FindCommand(id);
     if (!c) return false;
     if (c->enable == CommandEnable::PhoneImage) return m_pPanel && m_pPanel->PhoneImage();
+    if (c->enable == CommandEnable::UndoStep) return m_history && m_history->NextUndo();
+    if (c->enable == CommandEnable::RedoStep) return m_history && m_history->NextRedo();
     return true;
 }
 
@@ -361,6 +367,7 @@ void CMainFrame::UpdateCommandUI() {
         action->setEnabled(IsCommandEnabled(id, &checked));
         if (action->isCheckable()) action->setChecked(checked);
     }
+    UpdateHistoryPrompts();
 }
 
 bool CMainFrame::event(QEvent* e) {
@@ -409,9 +416,10 @@ void CMainFrame::OpenPictureInBackground(const std::string& path) {
         return picture;
     };
     const QString name = QString::fromStdString(path);
-    ReplaceSourceInBackground(read, [this, name, found](bool shown) {
+    ReplaceSourceInBackground(read, "画像の読み込み", [this, path, name, found](bool shown) {
         if (shown) {
             SetPictureNote(found->partial ? PartialPictureNote(name) : QString());
+            AddRecentFile(path);
             return;
         }
         // Not from inside the worker's hand-over: the box waits for the user.
@@ -424,16 +432,40 @@ void CMainFrame::OpenPictureInBackground(const std::string& path) {
     });
 }
 
-void CMainFrame::ReplaceSourceInBackground(CPictureWorker::Make make,
+void CMainFrame::ReplaceSourceInBackground(CPictureWorker::Make make, const char* stepName,
                                            std::function<void(bool shown)> after) {
-    auto show = [this, after = std::move(after)](HDIB picture, const QImage& display) {
-        if (picture) {
-            m_pView->SetPicture(picture, display); // taken over; it asks for a rebuild
-            SetPictureNote(QString());             // a note was about the picture before
+    std::shared_ptr<EditStep> step = stepName ? m_history->Push(stepName) : nullptr;
+    HDIB given = m_pView->SourcePicture();
+    auto failed = std::make_shared<std::atomic<bool>>(false);
+    // The worker hands in the picture the jobs before this one end with.
+    // A new picture keeps a copy of it for undo; when none is made, the jobs
+    // this one hid still count, so their picture is shown after all.
+    make = [make = std::move(make), step, history = m_history.get(), given,
+            failed](HDIB current) -> HDIB {
+        HDIB made = make(current);
+        if (!made) {
+            failed->store(true);
+            if (step) history->Forget(step);
+            return current && current != given ? CopyDib(current) : nullptr;
         }
-        if (after) after(picture != nullptr);
+        if (step && current)
+            history->KeepCopyOf(step, current);
+        else if (step)
+            history->Forget(step); // nothing was replaced
+        return made;
     };
-    m_pPictures->Start(std::move(make), show, nullptr, CPictureWorker::Kind::Replaces,
+    auto show = [this, step, failed, after = std::move(after)](HDIB picture,
+                                                               const QImage& display) {
+        if (failed->load()) {
+            if (picture) m_pView->SetPicture(picture, display);
+        } else if (picture) {
+            ShowStepPicture(step, picture, display, nullptr); // taken over; it asks for a rebuild
+            SetPictureNote(QString());                        // a note was about the picture before
+        }
+        if (after) after(!failed->load() && picture != nullptr);
+        UpdateCommandUI();
+    };
+    m_pPictures->Start(std::move(make), show, given, CPictureWorker::Kind::Succeeds,
                        m_pView->size());
 }
 

@@ -3,8 +3,10 @@
 // first, then to the frame's own handlers (CommandTable.h).
 #pragma once
 
+#include "app/EditHistory.h"
 #include "app/PictureLeases.h"
 #include "app/PictureWorker.h"
+#include "app/RecentFiles.h"
 #include "app/dialogs/FilterViewAccess.h"
 #include "image/DibPtr.h"
 
@@ -25,6 +27,7 @@ class CZoomWindow;
 class QAction;
 class QDockWidget;
 class QLabel;
+class QMenu;
 class QToolBar;
 
 class CMainFrame : public QMainWindow {
@@ -39,6 +42,8 @@ class CMainFrame : public QMainWindow {
     CPhoneImageBuilder* Builder() const { return m_pBuilder; }
     CPictureWorker* PictureWorker() const { return m_pPictures; }
     QAction* Action(int id) const;
+    CEditHistory* History() const { return m_history.get(); }
+    CRecentFiles& RecentFiles() { return m_recent; }
 
     // Has the phone image rebuilt, off the window's thread, from the view's
     // picture and selection with the panel's settings.
@@ -50,11 +55,15 @@ class CMainFrame : public QMainWindow {
     void OpenPictureInBackground(const std::string& path);
     // Makes the view's next picture off the window's thread (an open, a
     // paste, a capture); it replaces whatever was asked for before. `make`
-    // ignores its input. Null from it leaves the current picture in place.
-    // `after`, when given, is told on the window's thread whether a picture
-    // was shown.
-    void ReplaceSourceInBackground(CPictureWorker::Make make,
+    // ignores its input. Null from it leaves the current picture in place
+    // (with the turns asked for before it done). With a `stepName` the
+    // replaced picture is kept for undo. `after`, when given, is told on the
+    // window's thread whether the new picture was shown.
+    void ReplaceSourceInBackground(CPictureWorker::Make make, const char* stepName = nullptr,
                                    std::function<void(bool shown)> after = {});
+    // Opens a file of the recent list; one that is gone leaves the list with
+    // a note in the status bar.
+    void OpenRecentFile(const std::string& path);
     // Waits for running opens, turns and rebuilds and shows their results, so
     // that what a command uses is what the screen shows.
     void FinishWork();
@@ -110,6 +119,8 @@ class CMainFrame : public QMainWindow {
     void OnHqResample();
     void OnRecordedLook();
     void OnZoomView();
+    void OnEditUndo();
+    void OnEditRedo();
     // WM_CAPTURE_DONE from the capture frame.
     void OnCaptureDone();
 
@@ -143,6 +154,23 @@ class CMainFrame : public QMainWindow {
     void ShowOutcome(const std::shared_ptr<PhoneImageOutcome>& outcome);
     // A lasting note in the status bar's message pane; empty gives "ﾚﾃﾞｨ".
     void SetPictureNote(const QString& note);
+    // Undo and redo (MainFrameHistory.cpp).
+    void CreateHistory();
+    // Runs an undo (redo) of `step` on the picture worker, after the steps
+    // asked for before it.
+    void StartHistoryJob(const std::shared_ptr<EditStep>& step, bool undo);
+    // Puts a picture a step made on screen: the step keeps the selection it
+    // replaces; `restore` is the one the picture had, when it had one.
+    void ShowStepPicture(const std::shared_ptr<EditStep>& step, HDIB picture, const QImage& display,
+                         const StoredSelection* restore);
+    // Keeps the unfiltered picture after the brightness/contrast dialog's OK.
+    void KeepFilterStep(HDIB unfiltered);
+    // The undo and redo prompts and tips name the step they take.
+    void UpdateHistoryPrompts();
+    // The recent list (MainFrameRecent.cpp).
+    void CreateRecentMenu(QMenu* file, QAction* before);
+    void FillRecentMenu();
+    void AddRecentFile(const std::string& path);
 
     QDockWidget* m_pDockBar = nullptr;
     COutputPanel* m_pPanel = nullptr;
@@ -158,6 +186,11 @@ class CMainFrame : public QMainWindow {
     QPointer<CScreenCapture> m_pCapture; // the capture frame this window opened
     // Source pictures the workers may still read; outlives both workers.
     CPictureLeases m_leases;
+    // The steps to undo and redo; pictures it lets go of are retired to the
+    // leases, so it goes before them.
+    std::unique_ptr<CEditHistory> m_history;
+    CRecentFiles m_recent;
+    QMenu* m_pRecentMenu = nullptr;
     CPhoneImageBuilder* m_pBuilder = nullptr;
     CPictureWorker* m_pPictures = nullptr; // opens, pastes, captures, turns and filters
     DibPtr m_fullColour;                   // the base image of the phone image on screen

@@ -27,6 +27,7 @@ FilterViewAccess CMainFrame::FilterAccess() {
         view->update();
     };
     access.releasePicture = [builder](HDIB dib) { builder->Retire(dib); };
+    access.keepReplaced = [this](HDIB unfiltered) { KeepFilterStep(unfiltered); };
     // Each release replaces the filtering asked for before it.
     access.filterInBackground = [pictures, view](HDIB unfiltered, FilterViewAccess::Make make,
                                                  FilterViewAccess::Show show) {

@@ -13,7 +13,7 @@ void CMainFrame::OnCapture() {
 void CMainFrame::OnCaptureDone() {
     const QImage capture = CaptureToTake(g_bFilterDialogOpen != 0, m_pCapture.data());
     if (capture.isNull()) return;
-    ReplaceSourceInBackground([capture](HDIB) { return DibFromCapture(capture); });
+    ReplaceSourceInBackground([capture](HDIB) { return DibFromCapture(capture); }, "取り込み");
     RestoreMinimizedWindow(this);
 }
 

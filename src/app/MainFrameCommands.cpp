@@ -23,6 +23,20 @@
 #include <sys/stat.h>
 
 namespace {
+// The undo prompt's name of a turn: the toolbar's word for it.
+const char* TurnStepName(int code) {
+    switch (code) {
+    case ROTATE_CW90:
+        return "右回転";
+    case ROTATE_CCW90:
+        return "左回転";
+    case FLIP_TOP_BOTTOM:
+        return "水平反転";
+    default:
+        return "垂直反転";
+    }
+}
+
 // A web page's address: a setting with a default on a reserved example host.
 // Only http and https addresses are opened, so a hand-edited value cannot make
 // the desktop run a local program.
@@ -77,6 +91,7 @@ bool CMainFrame::OpenStartFile(const std::string& path) {
     const std::string full = info.absoluteFilePath().toStdString();
     if (!info.isDir() && m_pView->OpenPictureFile(full.c_str())) {
         m_strLoadPath = GetFolderPart(full);
+        AddRecentFile(full);
         return true;
     }
     statusBar()->showMessage(QStringLiteral("開けませんでした: ") + QString::fromStdString(path));
@@ -87,10 +102,16 @@ void CMainFrame::RotateSource(int code) {
     HDIB source = m_pView->SourcePicture();
     // With a picture still being read, the turn waits for it and turns it.
     if (!source && !m_pPictures->IsBusy()) return;
-    auto turn = [code](HDIB picture) { return picture ? RotateDib(code, picture) : nullptr; };
-    auto show = [this](HDIB turned, const QImage& display) {
-        // SetPicture frees the old picture, lays out, selects all and rebuilds.
-        if (turned) m_pView->SetPicture(turned, display);
+    std::shared_ptr<EditStep> step = m_history->Push(TurnStepName(code), code);
+    auto turn = [code, step, history = m_history.get()](HDIB picture) {
+        HDIB turned = picture ? RotateDib(code, picture) : nullptr;
+        if (!turned) history->Forget(step);
+        return turned;
+    };
+    auto show = [this, step](HDIB turned, const QImage& display) {
+        // The view frees the old picture, lays out, selects all and rebuilds.
+        if (turned) ShowStepPicture(step, turned, display, nullptr);
+        UpdateCommandUI();
     };
     m_pPictures->Start(turn, show, source, CPictureWorker::Kind::Follows, m_pView->size());
 }
@@ -116,7 +137,7 @@ void CMainFrame::OnPasteSource() {
     // The clipboard is read here; decoding what it holds is left to the worker.
     ClipboardPicture held = TakeClipboardPicture();
     if (held.IsEmpty()) return;
-    ReplaceSourceInBackground([held](HDIB) { return DibFromClipboardPicture(held); });
+    ReplaceSourceInBackground([held](HDIB) { return DibFromClipboardPicture(held); }, "ペースト");
 }
 
 void CMainFrame::OnPluginFolder() {

@@ -29,7 +29,7 @@ CPictureWorker::~CPictureWorker() {
 }
 
 void CPictureWorker::Start(Make make, Show show, HDIB input, Kind kind, QSize displayFor) {
-    if (kind == Kind::Replaces)
+    if (kind != Kind::Follows)
         for (const std::shared_ptr<Job>& job : m_jobs)
             job->hidden = true;
     auto job = std::make_shared<Job>();
@@ -47,7 +47,7 @@ void CPictureWorker::Start(Make make, Show show, HDIB input, Kind kind, QSize di
 
 void CPictureWorker::Run(const std::shared_ptr<Job>& job) {
     HDIB input = job->input;
-    if (job->kind == Kind::Follows) {
+    if (job->kind != Kind::Replaces) {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_lastMade) input = m_lastMade;
     }

@@ -41,6 +41,10 @@ class CPictureWorker : public QObject {
         // Reads the picture the job before it made, else the one handed to
         // Start, and is shown after it.
         Follows,
+        // Reads as Follows does and hides as Replaces does: a new picture
+        // (an open, a paste) that `make` may look at what it replaces, so
+        // that it can be kept for undo.
+        Succeeds,
     };
 
     // `leases` is shared with the other workers that read source pictures and

@@ -81,9 +81,13 @@ bool CSourceView::OpenPictureFile(const char* path) {
     return m_hSource != nullptr;
 }
 
-void CSourceView::AfterNewPicture() {
+void CSourceView::AfterNewPicture(const RECT* pictureRect, const RECT* selection) {
     LayoutPicture();
     ResetSelection();
+    if (pictureRect && selection && *pictureRect == m_rcPicture && !IsRectEmpty(*selection) &&
+        selection->left >= m_rcPicture.left && selection->top >= m_rcPicture.top &&
+        selection->right <= m_rcPicture.right && selection->bottom <= m_rcPicture.bottom)
+        m_rcSelection = *selection;
     m_bDisplayStale = true;
     update();
     emit rebuildRequested();
@@ -112,6 +116,19 @@ RECT CSourceView::PictureRectFor(QSize viewSize, int pw, int ph, double* scale) 
 
 bool CSourceView::SetPicture(HDIB picture, const QImage& display) {
     if (!SetPicture(picture)) return false;
+    UseDisplayImage(display);
+    return true;
+}
+
+bool CSourceView::SetPicture(HDIB picture, const QImage& display, const RECT& pictureRect,
+                             const RECT& selection) {
+    FreeSource();
+    m_hSource = TakeAs24(picture);
+    if (!m_hSource) {
+        update();
+        return false;
+    }
+    AfterNewPicture(&pictureRect, &selection);
     UseDisplayImage(display);
     return true;
 }

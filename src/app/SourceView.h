@@ -30,6 +30,11 @@ class CSourceView : public QWidget {
     // at the size PictureRectFor gives), so that the first paint of a large
     // picture does not scale it on the window's thread.
     bool SetPicture(HDIB picture, const QImage& display);
+    // The same, then selects `selection` instead of the whole picture when
+    // the picture is laid out at `pictureRect`, the rectangle the selection
+    // was made on (an undo brings a picture back with its selection).
+    bool SetPicture(HDIB picture, const QImage& display, const RECT& pictureRect,
+                    const RECT& selection);
     // Where a picture of pw x ph goes in a view of `viewSize`: centred 1:1
     // when it fits inside the 10-pixel margin, else fitted to it.
     static RECT PictureRectFor(QSize viewSize, int pw, int ph, double* scale);
@@ -89,7 +94,9 @@ class CSourceView : public QWidget {
 
   private:
     void FreeSource();
-    void AfterNewPicture();
+    // Lays out, selects `selection` when given and valid (else all) and asks
+    // for a rebuild.
+    void AfterNewPicture(const RECT* pictureRect = nullptr, const RECT* selection = nullptr);
     // Takes a display copy made elsewhere when it fits the picture rectangle;
     // otherwise the next paint makes one.
     void UseDisplayImage(const QImage& display);

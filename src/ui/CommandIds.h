@@ -31,6 +31,8 @@ enum CommandId : int {
     ID_HQ_RESAMPLE = 32802,
     ID_RECORDED_LOOK = 32803,
     ID_ZOOM_VIEW = 32804,
+    ID_EDIT_UNDO = 57643,
+    ID_EDIT_REDO = 57644,
 };
 
 // Stands for a separator in a menu or toolbar layout.

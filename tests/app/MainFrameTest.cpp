@@ -130,7 +130,7 @@ TEST_F(MainFrameTest, ShortcutsReachTheirCommands) {
 }
 
 TEST_F(MainFrameTest, MenusToolbarAndStatusBarDrawFromTheCommandTable) {
-    // Toolbar: eleven buttons in order with four separators, text under icons.
+    // Toolbar: thirteen buttons in order with five separators, text under icons.
     QToolBar* toolbar = m_frame->findChild<QToolBar*>(QStringLiteral("59392"));
     ASSERT_NE(toolbar, nullptr);
     EXPECT_EQ(toolbar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
@@ -139,7 +139,8 @@ TEST_F(MainFrameTest, MenusToolbarAndStatusBarDrawFromTheCommandTable) {
         layout << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
     EXPECT_EQ(layout.join(QLatin1Char(' ')),
               QStringLiteral(
-                  "32779 | 57601 57603 32792 32788 | 32772 | 32776 32775 32778 32777 | 32786"));
+                  "32779 | 57601 57603 32792 32788 | 32772 | 32776 32775 32778 32777 | 32786 | "
+                  "57643 57644"));
     auto* sizeCheck = toolbar->findChild<QToolButton*>(QStringLiteral("32779"));
     ASSERT_NE(sizeCheck, nullptr);
     EXPECT_EQ(sizeCheck->text(), QStringLiteral("ｻｲｽﾞﾁｪｯｸ"));

@@ -35,6 +35,9 @@ struct FilterViewAccess {
     // reads it any more; every picture the dialog lets go of goes here.
     // Unset: freed at once.
     std::function<void(HDIB dib)> releasePicture;
+    // After OK, takes over the unfiltered picture the filtered one replaced,
+    // so that the step can be undone. Unset: released.
+    std::function<void(HDIB unfiltered)> keepReplaced;
     // Runs `make` off the window's thread, then `show` on it; a newer call
     // replaces an older one not yet shown. Unset: the dialog filters at once.
     std::function<void(HDIB unfiltered, Make make, Show show)> filterInBackground;

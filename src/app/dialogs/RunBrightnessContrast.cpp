@@ -20,7 +20,12 @@ bool RunBrightnessContrast(QWidget* parent, const FilterViewAccess& view) {
     if (accepted && view.finishFiltering) view.finishFiltering();
     if (!accepted && view.dropFiltering) view.dropFiltering();
     if (accepted) {
-        if (dlg.m_hFiltered) view.Release(unfiltered);
+        if (dlg.m_hFiltered) {
+            if (view.keepReplaced)
+                view.keepReplaced(unfiltered);
+            else
+                view.Release(unfiltered);
+        }
     } else {
         view.setSourcePicture(unfiltered, unfilteredDisplay);
         if (dlg.m_hFiltered) view.Release(dlg.m_hFiltered);

@@ -25,6 +25,21 @@ _qmaru_convert() {
             COMPREPLY=($(compgen -W 'J E' -- "$cur"))
             return
             ;;
+        --orientation | --color-profile)
+            COMPREPLY=($(compgen -W 'apply ignore' -- "$cur"))
+            return
+            ;;
+        --fit)
+            # Its byte count is optional: the carriers' limits, or a file.
+            if [[ $cur == [0-9]* ]]; then
+                COMPREPLY=($(compgen -W '6000 7000' -- "$cur"))
+                return
+            fi
+            ;;
+        --custom)
+            COMPREPLY=($(compgen -W '120x160 132x176 180x180 96x64 120x130' -- "$cur"))
+            return
+            ;;
         --rotate)
             COMPREPLY=($(compgen -W '90 270 360 450' -- "$cur"))
             return
@@ -51,7 +66,7 @@ _qmaru_convert() {
             _filedir
             return
             ;;
-        --custom | --select | --brightness | --contrast | --name | -j | --jobs | \
+        --select | --brightness | --contrast | --name | -j | --jobs | \
             --mail-to | --mail-from | --smtp | --smtp-user | --body)
             return
             ;;

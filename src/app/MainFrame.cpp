@@ -28,6 +28,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPixmap>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -128,8 +129,7 @@ CMainFrame::CMainFrame() {
     connect(m_pPanel, &COutputPanel::phoneImageChanged, this, [this] { UpdateCommandUI(); });
     setAcceptDrops(true);
     setFocusProxy(m_pView);
-    // Room for the whole handset drawing above the two-line readout.
-    resize(860, 740);
+    PlaceOnScreen();
     UpdateCommandUI();
 }
 
@@ -151,7 +151,38 @@ CMainFrame::~CMainFrame() {
     m_pPanel = nullptr;
 }
 
+void CMainFrame::PlaceOnScreen() {
+    const QRect saved(GetProfileInt(kSettingSection, "WINDOW_LEFT", 0),
+                      GetProfileInt(kSettingSection, "WINDOW_TOP", 0),
+                      GetProfileInt(kSettingSection, "WINDOW_WIDTH", 0),
+                      GetProfileInt(kSettingSection, "WINDOW_HEIGHT", 0));
+    QScreen* screen = saved.isValid() ? QGuiApplication::screenAt(saved.center()) : nullptr;
+    if (screen && screen->availableGeometry().intersects(saved)) {
+        setGeometry(saved); // where the user left it, on a screen that is still there
+        return;
+    }
+    // Room for the whole handset drawing above the two-line readout, as far
+    // as the screen's free area (less panels) allows, the frame included.
+    QSize size(860, 740);
+    screen = this->screen();
+    if (!screen) {
+        resize(size);
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    constexpr int kTitleAllowance = 40; // title bar and borders, before the window manager says
+    size = size.boundedTo(area.size() - QSize(kTitleAllowance / 4, kTitleAllowance));
+    setGeometry(QRect(QPoint(area.left() + (area.width() - size.width()) / 2,
+                             area.top() + (area.height() - size.height()) / 2),
+                      size));
+}
+
 void CMainFrame::WriteSettings() const {
+    const QRect place = normalGeometry();
+    WriteProfileInt(kSettingSection, "WINDOW_LEFT", place.left());
+    WriteProfileInt(kSettingSection, "WINDOW_TOP", place.top());
+    WriteProfileInt(kSettingSection, "WINDOW_WIDTH", place.width());
+    WriteProfileInt(kSettingSection, "WINDOW_HEIGHT", place.height());
     WriteProfileString(kSettingSection, "LOAD_PATH", m_strLoadPath);
     WriteProfileString(kSettingSection, "SAVE_PATH", m_strSavePath);
     WriteProfileInt(kSettingSection, "HV_LOCK", m_pView->RatioLock() ? 1 : 0);
@@ -279,6 +310,9 @@ void CMainFrame::CreateDockBar() {
     m_pDockBar->setTitleBarWidget(new QWidget(m_pDockBar)); // a bar, not a tool window
     m_pDockBar->setWidget(m_pPanel);
     addDockWidget(Qt::RightDockWidgetArea, m_pDockBar);
+    // The zoom pane stands beside the handset, not above or below it.
+    addDockWidget(Qt::RightDockWidgetArea, m_pZoom->Dock());
+    splitDockWidget(m_pDockBar, m_pZoom->Dock(), Qt::Horizontal);
 }
 
 bool CMainFrame::OnCmdMsg(int id) {

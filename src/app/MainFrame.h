@@ -146,6 +146,9 @@ class CMainFrame : public QMainWindow {
     void CreateToolBar();
     void CreateStatusBar();
     void CreateDockBar();
+    // Where the user left the window last time; at first start 860 x 740, or
+    // less where the screen's free area is smaller, in its middle.
+    void PlaceOnScreen();
     // Closes an open capture frame before the frame goes away.
     void CloseCaptureFrame();
     // The frame's three settings and the panel's four.
@@ -182,7 +185,7 @@ class CMainFrame : public QMainWindow {
     QLabel* m_pMessagePane = nullptr;
     QToolBar* m_pToolBar = nullptr;
     CSourceView* m_pView = nullptr;
-    // "拡大表示": a child tool window, destroyed with the frame.
+    // "拡大表示": a pane in a dock beside the handset, destroyed with the frame.
     CZoomWindow* m_pZoom = nullptr;
     std::map<int, QAction*> m_actions;
 

@@ -13,6 +13,7 @@
 #include "ui/AppSettings.h"
 #include "ui/FileDialogSize.h"
 #include "ui/FileFilters.h"
+#include "ui/FileListJapanese.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -73,6 +74,7 @@ void CMainFrame::OnFileOpen() {
         filters << QString::fromStdString(f);
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.value(0));
+    ListFilesInJapanese(&dialog);
     FitFileDialog(&dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const std::string path = dialog.selectedFiles().first().toStdString();

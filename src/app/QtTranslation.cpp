@@ -8,13 +8,14 @@
 bool InstallQtTranslation(QCoreApplication* app, const QString& folder) {
     const QString dir =
         folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
+    // The interface is Japanese only, so the user's locale does not choose:
+    // dates and numbers in the dialogs are Japanese with or without Qt's texts.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     auto* translator = new QTranslator(app);
-    // The interface is Japanese only, so the user's locale does not choose.
     if (!translator->load(QStringLiteral("qtbase_ja"), dir) ||
         !QCoreApplication::installTranslator(translator)) {
         delete translator;
         return false;
     }
-    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     return true;
 }

@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "ui/AppCaption.h"
 #include "ui/FileDialogSize.h"
+#include "ui/FileListJapanese.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -55,6 +56,7 @@ int SavePhoneImageAs(QWidget* parent, std::string* savePath, const PhoneImageRes
     QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString& filter) {
         dlg.setDefaultSuffix(SuffixForFilter(filter));
     });
+    ListFilesInJapanese(&dlg);
     FitFileDialog(&dlg);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return 0;
 

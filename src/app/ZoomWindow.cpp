@@ -6,22 +6,24 @@
 #include "ui/AppSettings.h"
 
 #include <QButtonGroup>
-#include <QCloseEvent>
+#include <QDockWidget>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPainter>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
 // The size of an empty pane, whatever the factor: room for its note.
 constexpr int kPlaceholderWidth = 160;
 constexpr int kPlaceholderHeight = 160;
-// Gap between the main window and this one.
-constexpr int kGap = 8;
 
 QWidget* InWell(QWidget* pane, QWidget* parent) {
     auto* well = new QFrame(parent);
@@ -62,48 +64,62 @@ void CZoomPane::paintEvent(QPaintEvent*) {
         painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("画像なし"));
 }
 
-CZoomWindow::CZoomWindow(QWidget* mainWindow)
-    : QWidget(mainWindow, Qt::Tool), m_pMainWindow(mainWindow) {
+CZoomWindow::CZoomWindow(QMainWindow* mainWindow) : QWidget(nullptr), m_pMainWindow(mainWindow) {
     setObjectName(QStringLiteral("ZoomWindow"));
-    setWindowTitle(QStringLiteral("拡大表示"));
     m_bWanted = GetProfileInt(kSettingSection, "ZOOM_VIEW", 0) != 0;
     m_nFactor = qBound(kMinFactor, GetProfileInt(kSettingSection, "ZOOM_FACTOR", 3), kMaxFactor);
+    m_pContent = new QWidget;
 
     auto* factorRow = new QHBoxLayout;
-    factorRow->addWidget(new QLabel(QStringLiteral("倍率:"), this));
+    factorRow->addWidget(new QLabel(QStringLiteral("倍率:"), m_pContent));
     m_pFactors = new QButtonGroup(this);
     for (int f = kMinFactor; f <= kMaxFactor; ++f) {
-        auto* button = new QRadioButton(QStringLiteral("%1倍").arg(f), this);
+        auto* button = new QRadioButton(QStringLiteral("%1倍").arg(f), m_pContent);
         button->setObjectName(QStringLiteral("zoom%1").arg(f));
         button->setChecked(f == m_nFactor);
         m_pFactors->addButton(button, f);
         factorRow->addWidget(button);
     }
     factorRow->addStretch(1);
-    m_pSizeLabel = new QLabel(this);
+    m_pSizeLabel = new QLabel(m_pContent);
     factorRow->addWidget(m_pSizeLabel);
     connect(m_pFactors, &QButtonGroup::idClicked, this, &CZoomWindow::SetFactor);
 
-    m_pPhonePane = new CZoomPane(this);
+    m_pPhonePane = new CZoomPane(m_pContent);
     m_pPhonePane->setObjectName(QStringLiteral("zoomPhone"));
-    m_pFullPane = new CZoomPane(this);
+    m_pFullPane = new CZoomPane(m_pContent);
     m_pFullPane->setObjectName(QStringLiteral("zoomFullColour"));
     m_pPhonePane->SetImage(QImage(), m_nFactor);
     m_pFullPane->SetImage(QImage(), m_nFactor);
 
     auto* panes = new QGridLayout;
-    panes->addWidget(new QLabel(QStringLiteral("携帯用画像"), this), 0, 0);
-    panes->addWidget(new QLabel(QStringLiteral("減色・圧縮前"), this), 0, 1);
-    panes->addWidget(InWell(m_pPhonePane, this), 1, 0, Qt::AlignLeft | Qt::AlignTop);
-    panes->addWidget(InWell(m_pFullPane, this), 1, 1, Qt::AlignLeft | Qt::AlignTop);
+    panes->addWidget(new QLabel(QStringLiteral("携帯用画像"), m_pContent), 0, 0);
+    panes->addWidget(new QLabel(QStringLiteral("減色・圧縮前"), m_pContent), 0, 1);
+    panes->addWidget(InWell(m_pPhonePane, m_pContent), 1, 0, Qt::AlignLeft | Qt::AlignTop);
+    panes->addWidget(InWell(m_pFullPane, m_pContent), 1, 1, Qt::AlignLeft | Qt::AlignTop);
 
+    auto* content = new QVBoxLayout(m_pContent);
+    content->addLayout(factorRow);
+    content->addLayout(panes);
+    content->addStretch(1);
+    content->setSizeConstraint(QLayout::SetFixedSize); // follows the panes exactly
+
+    m_pScroll = new QScrollArea(this);
+    m_pScroll->setFrameShape(QFrame::NoFrame);
+    m_pScroll->setWidget(m_pContent);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(factorRow);
-    layout->addLayout(panes);
-    layout->setSizeConstraint(QLayout::SetFixedSize); // follows the panes exactly
-    UpdateSizeLabel();
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pScroll);
 
-    mainWindow->installEventFilter(this);
+    m_pDock = new QDockWidget(QStringLiteral("拡大表示"), mainWindow);
+    m_pDock->setObjectName(QStringLiteral("ZoomDock"));
+    m_pDock->setFeatures(QDockWidget::DockWidgetClosable);
+    m_pDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    m_pDock->setWidget(this);
+    m_pDock->installEventFilter(this);
+    m_pDock->setVisible(m_bWanted);
+    UpdateSizeLabel();
+    UpdateWantedWidth();
 }
 
 void CZoomWindow::ShowImages(HDIB phoneImage, HDIB fullColourPhoneImage,
@@ -113,6 +129,7 @@ void CZoomWindow::ShowImages(HDIB phoneImage, HDIB fullColourPhoneImage,
     m_pPhonePane->SetImage(DibToImage(decoded ? decoded.get() : phoneImage), m_nFactor);
     m_pFullPane->SetImage(DibToImage(fullColourPhoneImage), m_nFactor);
     UpdateSizeLabel();
+    UpdateWantedWidth();
 }
 
 void CZoomWindow::SetFactor(int factor) {
@@ -123,6 +140,7 @@ void CZoomWindow::SetFactor(int factor) {
     m_pPhonePane->SetImage(m_pPhonePane->Image(), m_nFactor);
     m_pFullPane->SetImage(m_pFullPane->Image(), m_nFactor);
     UpdateSizeLabel();
+    UpdateWantedWidth();
 }
 
 void CZoomWindow::UpdateSizeLabel() {
@@ -132,39 +150,41 @@ void CZoomWindow::UpdateSizeLabel() {
                               : QStringLiteral("%1 × %2").arg(phone.width()).arg(phone.height()));
 }
 
+void CZoomWindow::UpdateWantedWidth() {
+    m_pContent->adjustSize();
+    int cap = 480;
+    if (QScreen* screen = m_pMainWindow->screen()) cap = screen->availableGeometry().width() / 3;
+    const int scrollBar = m_pScroll->verticalScrollBar()->sizeHint().width();
+    m_pScroll->setMinimumWidth(qMin(m_pContent->sizeHint().width() + scrollBar, cap));
+}
+
 void CZoomWindow::SetWanted(bool wanted) {
+    if (wanted == m_bWanted && m_pDock->isVisibleTo(m_pMainWindow) == wanted) return;
     m_bWanted = wanted;
-    if (!wanted)
-        hide();
-    else if (m_pMainWindow->isVisible())
-        ShowBesideMainWindow();
-}
-
-void CZoomWindow::ShowBesideMainWindow() {
-    if (!m_bPlaced) PlaceBesideMainWindow();
-    show();
-}
-
-void CZoomWindow::PlaceBesideMainWindow() {
-    adjustSize();
-    const QRect main = m_pMainWindow->frameGeometry();
-    const int w = frameGeometry().width();
-    QPoint at(main.right() + 1 + kGap, main.top());
-    if (QScreen* screen = m_pMainWindow->screen()) {
-        const QRect area = screen->availableGeometry();
-        // The right side, unless the left has more room; then kept on screen.
-        const int roomRight = area.right() - main.right() - kGap;
-        const int roomLeft = main.left() - area.left() - kGap;
-        if (roomRight < w && roomLeft > roomRight) at.setX(main.left() - kGap - w);
-        at.setX(qBound(area.left(), at.x(), qMax(area.left(), area.right() + 1 - w)));
-        at.setY(qBound(area.top(), at.y(),
-                       qMax(area.top(), area.bottom() + 1 - frameGeometry().height())));
+    const bool free = !m_pMainWindow->isMaximized() && !m_pMainWindow->isFullScreen();
+    if (wanted) {
+        // The main window makes room for the pane, within its screen, rather
+        // than squeezing the picture view.
+        const QRect before = m_pMainWindow->frameGeometry();
+        m_pDock->show();
+        if (free && m_pMainWindow->isVisible()) {
+            int width = m_pMainWindow->width() + m_pDock->sizeHint().width();
+            QRect area = QRect(QPoint(), QSize(width, 0));
+            if (QScreen* screen = m_pMainWindow->screen()) area = screen->availableGeometry();
+            width = qMin(width, area.width() - (before.width() - m_pMainWindow->width()));
+            m_nGrown = qMax(0, width - m_pMainWindow->width());
+            m_pMainWindow->resize(width, m_pMainWindow->height());
+            // Kept inside the screen's area by moving left where needed.
+            const int overRight = m_pMainWindow->frameGeometry().right() - area.right();
+            if (overRight > 0)
+                m_pMainWindow->move(qMax(area.left(), before.left() - overRight), before.top());
+        }
+    } else {
+        m_pDock->hide();
+        if (free && m_nGrown > 0)
+            m_pMainWindow->resize(m_pMainWindow->width() - m_nGrown, m_pMainWindow->height());
+        m_nGrown = 0;
     }
-    move(at);
-    m_ptPlaced = at;
-    // The window manager places the main window only as it maps it: until the
-    // main window has been active once, its position is not final.
-    m_bPlaced = m_pMainWindow->isActiveWindow();
 }
 
 void CZoomWindow::WriteSettings() const {
@@ -172,37 +192,13 @@ void CZoomWindow::WriteSettings() const {
     WriteProfileInt(kSettingSection, "ZOOM_FACTOR", m_nFactor);
 }
 
-void CZoomWindow::closeEvent(QCloseEvent* e) {
-    QWidget::closeEvent(e);
-    // The main window's close quits the application, which closes every
-    // window, this one too: only a close of its own is the user's choice.
-    if (!e->isAccepted() || m_bMainClosing) return;
-    m_bWanted = false;
-    emit closedByUser();
-}
-
-void CZoomWindow::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    // A new factor or picture size changes the window's size: where the user
-    // has not moved it, it is placed beside the main window again rather than
-    // growing over it or leaving a gap.
-    if (isVisible() && pos() == m_ptPlaced) PlaceBesideMainWindow();
-}
-
 bool CZoomWindow::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == m_pMainWindow) {
-        // Follows the main window without touching the user's choice.
-        if (e->type() == QEvent::Close) {
-            m_bMainClosing = true;
-        } else if (e->type() == QEvent::Show) {
-            m_bMainClosing = false;
-            if (m_bWanted) ShowBesideMainWindow();
-        } else if (e->type() == QEvent::Hide) {
-            hide();
-        } else if ((e->type() == QEvent::Move || e->type() == QEvent::WindowActivate) &&
-                   !m_bPlaced && isVisible()) {
-            PlaceBesideMainWindow();
-        }
+    // The dock's own close button is the user's choice; the main window's
+    // close, which ends the program, closes no dock.
+    if (watched == m_pDock && e->type() == QEvent::Close) {
+        m_bWanted = false;
+        m_nGrown = 0;
+        emit closedByUser();
     }
     return QWidget::eventFilter(watched, e);
 }

@@ -1,7 +1,10 @@
-// "拡大表示": a small window beside the main frame that shows the phone image
-// enlarged pixel for pixel (2x, 3x or 4x, nearest), next to the same selection
-// at the same size before colour reduction, so the user sees what reduction
-// and fitting cost.
+// "拡大表示": a pane of the main frame, beside the handset, that shows the
+// phone image enlarged pixel for pixel (2x, 3x or 4x, nearest), next to the
+// same selection at the same size before colour reduction, so the user sees
+// what reduction and fitting cost. A pane rather than a window of its own:
+// the main window lays it out beside its other parts, so it never covers the
+// controls, on X11 and on Wayland alike (where a program cannot place its
+// windows), and what does not fit scrolls.
 //
 // Ownership: ShowImages copies both pictures; the caller keeps and frees its
 // own. The window owns nothing else of the frame's.
@@ -15,7 +18,10 @@
 #include <vector>
 
 class QButtonGroup;
+class QDockWidget;
 class QLabel;
+class QMainWindow;
+class QScrollArea;
 
 // One enlarged picture, drawn at its top-left corner.
 class CZoomPane : public QWidget {
@@ -39,10 +45,11 @@ class CZoomWindow : public QWidget {
     static constexpr int kMinFactor = 2;
     static constexpr int kMaxFactor = 4;
 
-    // A tool window of `mainWindow`: it is destroyed with it, hides and shows
-    // again with it, and is placed beside it when first shown. Reads
-    // ZOOM_VIEW and ZOOM_FACTOR; shows nothing until the main window shows.
-    explicit CZoomWindow(QWidget* mainWindow);
+    // The pane's content, in a dock of `mainWindow` (Dock(), which the main
+    // window places); it is destroyed, hidden and shown with the main window.
+    // Reads ZOOM_VIEW and ZOOM_FACTOR.
+    explicit CZoomWindow(QMainWindow* mainWindow);
+    QDockWidget* Dock() const { return m_pDock; }
 
     // Copies both pictures for display; a null picture clears its side. With
     // the phone image's JPEG bytes it is shown as those decode; without (PNG)
@@ -51,8 +58,9 @@ class CZoomWindow : public QWidget {
     void ShowImages(HDIB phoneImage, HDIB fullColourPhoneImage,
                     const std::vector<uint8_t>* jpegBytes = nullptr);
 
-    // Whether the user wants the window (the command's check mark); it is
-    // shown while the main window is.
+    // Whether the user wants the pane (the command's check mark); it is
+    // shown while the main window is, which grows to make room for it as far
+    // as its screen allows.
     bool IsWanted() const { return m_bWanted; }
     void SetWanted(bool wanted);
 
@@ -65,28 +73,27 @@ class CZoomWindow : public QWidget {
     CZoomPane* FullColourPane() const { return m_pFullPane; }
 
   signals:
-    // The user closed the window with its own close button.
+    // The user closed the pane with its own close button.
     void closedByUser();
 
   protected:
-    void closeEvent(QCloseEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
     void UpdateSizeLabel();
-    void ShowBesideMainWindow();
-    void PlaceBesideMainWindow();
+    // The pane asks for its whole content's width, up to a third of the
+    // screen; beyond that it scrolls.
+    void UpdateWantedWidth();
 
-    QWidget* m_pMainWindow;
+    QMainWindow* m_pMainWindow;
+    QDockWidget* m_pDock = nullptr;
+    QScrollArea* m_pScroll = nullptr;
+    QWidget* m_pContent = nullptr;
     CZoomPane* m_pPhonePane = nullptr;
     CZoomPane* m_pFullPane = nullptr;
     QLabel* m_pSizeLabel = nullptr;
     QButtonGroup* m_pFactors = nullptr;
     int m_nFactor = kMinFactor;
     bool m_bWanted = false;
-    bool m_bPlaced = false;
-    QPoint m_ptPlaced{-1, -1}; // where it was last placed, frame position
-    // Between the main window's close and its next show.
-    bool m_bMainClosing = false;
+    int m_nGrown = 0; // how much wider the main window was made for the pane
 };

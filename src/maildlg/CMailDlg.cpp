@@ -8,6 +8,7 @@
 #include "ui/DialogParts.h"
 #include "ui/FileDialogSize.h"
 #include "ui/FileFilters.h"
+#include "ui/FileListJapanese.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -180,6 +181,7 @@ void CMailDlg::OnBrowse() {
         filters << Q(f);
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.value(0));
+    ListFilesInJapanese(&dialog);
     FitFileDialog(&dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     // Only the picture's edit changes: what the user typed elsewhere stays.

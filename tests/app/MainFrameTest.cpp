@@ -72,23 +72,61 @@ TEST_F(MainFrameTest, EnabledStatesFollowThePhoneImage) {
         EXPECT_TRUE(m_frame->Action(id)->isEnabled()) << id;
 }
 
-TEST_F(MainFrameTest, CtrlLTogglesTheRatioLockAndCtrlRDoesNothing) {
+TEST_F(MainFrameTest, ShortcutsReachTheirCommands) {
     QApplication::setActiveWindow(m_frame.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    const struct {
+        int id;
+        Qt::Key key;
+        const char* shown;
+    } keys[] = {{ID_FILE_OPEN, Qt::Key_O, "Ctrl+O"},  {ID_FILE_SAVE, Qt::Key_S, "Ctrl+S"},
+                {ID_COPY_PHONE, Qt::Key_C, "Ctrl+C"}, {ID_PASTE_SOURCE, Qt::Key_V, "Ctrl+V"},
+                {ID_ROTATE_CW, Qt::Key_R, "Ctrl+R"},  {ID_RATIO_LOCK, Qt::Key_L, "Ctrl+L"}};
+    for (const auto& k : keys) {
+        QAction* action = m_frame->Action(k.id);
+        EXPECT_EQ(action->shortcut(), QKeySequence(k.key | Qt::ControlModifier)) << k.shown;
+        // The menu says what the key is.
+        EXPECT_TRUE(action->text().endsWith(QLatin1Char('\t') + QLatin1String(k.shown)))
+            << action->text().toStdString();
+    }
+
     QAction* lock = m_frame->Action(ID_RATIO_LOCK);
-    EXPECT_FALSE(View()->RatioLock());
-    EXPECT_FALSE(lock->isChecked());
     QTest::keyClick(m_frame.get(), Qt::Key_L, Qt::ControlModifier);
     EXPECT_TRUE(View()->RatioLock());
     EXPECT_TRUE(lock->isChecked());
     QTest::keyClick(m_frame.get(), Qt::Key_L, Qt::ControlModifier);
     EXPECT_FALSE(View()->RatioLock());
-    EXPECT_FALSE(lock->isChecked());
 
     ASSERT_NO_FATAL_FAILURE(SetViewSize(400, 300));
     ASSERT_NO_FATAL_FAILURE(OpenPicture(100, 80));
     QTest::keyClick(m_frame.get(), Qt::Key_R, Qt::ControlModifier);
-    EXPECT_EQ(DibWidth(View()->SourcePicture()), 100);
+    EXPECT_EQ(DibWidth(View()->SourcePicture()), 80);
+
+    QApplication::clipboard()->clear();
+    QTest::keyClick(m_frame.get(), Qt::Key_C, Qt::ControlModifier);
+    const QImage copied = QApplication::clipboard()->image();
+    EXPECT_EQ(copied.width(), DibWidth(Panel()->PhoneImage()));
+
+    QImage pasted(7, 5, QImage::Format_RGB32);
+    pasted.fill(QColor(10, 200, 30));
+    QApplication::clipboard()->setImage(pasted);
+    QTest::keyClick(m_frame.get(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(DibWidth(View()->SourcePicture()), 7);
+
+    ASSERT_NE(Panel()->PhoneImage(), nullptr); // saving needs one
+    m_frame->UpdateCommandUI();
+    for (Qt::Key key : {Qt::Key_O, Qt::Key_S}) {
+        QString title;
+        SCOPED_TRACE(key == Qt::Key_O ? "Ctrl+O" : "Ctrl+S");
+        QApplication::setActiveWindow(m_frame.get()); // back from the dialog before
+        WithModal([&] { QTest::keyClick(m_frame.get(), key, Qt::ControlModifier); },
+                  [&](QWidget* dialog) {
+                      title = dialog->windowTitle();
+                      dialog->close();
+                  });
+        EXPECT_EQ(title, key == Qt::Key_O ? QStringLiteral("画像ファイルの読み込み")
+                                          : QStringLiteral("画像ファイルの書き込み"));
+    }
 }
 
 TEST_F(MainFrameTest, MenusToolbarAndStatusBarDrawFromTheCommandTable) {
@@ -111,7 +149,6 @@ TEST_F(MainFrameTest, MenusToolbarAndStatusBarDrawFromTheCommandTable) {
     // Menu texts, prompts and tips.
     QAction* rotate = m_frame->Action(ID_ROTATE_CW);
     EXPECT_EQ(rotate->text(), QStringLiteral("時計周りに90度\tCtrl+R"));
-    EXPECT_TRUE(rotate->shortcut().isEmpty());
     EXPECT_EQ(m_frame->Action(32780)->statusTip(),
               QStringLiteral("カスタム画像サイズを設定します。カスタムサイズ設定"));
 
@@ -431,3 +468,21 @@ TEST_F(MainFrameTest, EveryCommandTextHasGlyphs) {
     }
 }
 } // namespace
+
+// At first start the window fits the screen's free area; afterwards it comes
+// back at the size and place the user left it.
+TEST_F(MainFrameTest, FitsTheScreenAndKeepsItsPlace) {
+    const QRect area = m_frame->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(m_frame->geometry()))
+        << m_frame->width() << "x" << m_frame->height() << " in " << area.width() << "x"
+        << area.height();
+    const QSize larger = m_frame->size() + QSize(7, 5);
+    const QSize chosen = larger.boundedTo(area.size());
+    m_frame->resize(chosen);
+    m_frame->move(area.topLeft() + QPoint(3, 4));
+    ProcessEvents();
+    const QRect left = m_frame->geometry();
+    m_frame.reset();
+    MakeFrame();
+    EXPECT_EQ(m_frame->geometry(), left);
+}

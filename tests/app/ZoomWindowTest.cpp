@@ -8,7 +8,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QRadioButton>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace {
@@ -99,16 +102,45 @@ TEST_F(ZoomWindowTest, IsKeptInTheSettingsAndGoesWithTheMainWindow) {
     EXPECT_EQ(Zoom()->Factor(), 4);
     EXPECT_TRUE(m_frame->Action(ID_ZOOM_VIEW)->isChecked());
     // Hiding the main window takes the zoom window along without changing
-    // the choice; its own close button unchecks the command.
+    // the choice; the pane's own close button unchecks the command.
     m_frame->hide();
     EXPECT_FALSE(Zoom()->isVisible());
     m_frame->show();
     ProcessEvents();
     EXPECT_TRUE(Zoom()->isVisible());
-    Zoom()->close();
+    Zoom()->Dock()->close();
+    EXPECT_FALSE(Zoom()->isVisible());
     EXPECT_FALSE(m_frame->Action(ID_ZOOM_VIEW)->isChecked());
     m_frame.reset();
 
     MakeFrame();
     EXPECT_FALSE(Zoom()->isVisible());
+}
+
+// The pane is laid out by the main window beside the handset: at every
+// factor it covers none of the window's controls, and the window stays on
+// its screen.
+TEST_F(ZoomWindowTest, NeverCoversTheMainWindowsControls) {
+    OpenPicture(160, 120);
+    ChooseRow(Panel()->ProfileList(), 1); // the largest handset screen, 120 x 160
+    m_frame->OnCmdMsg(ID_ZOOM_VIEW);
+    ProcessEvents();
+    ASSERT_TRUE(Zoom()->isVisible());
+    const QRect area = m_frame->screen()->availableGeometry();
+    auto inFrame = [this](QWidget* w) {
+        return QRect(w->mapTo(m_frame.get(), QPoint()), w->size());
+    };
+    for (int factor : {2, 3, 4}) {
+        SCOPED_TRACE(factor);
+        Zoom()->SetFactor(factor);
+        ProcessEvents();
+        const QRect zoom = inFrame(Zoom()->Dock());
+        for (QWidget* control : {static_cast<QWidget*>(Panel()), m_frame->centralWidget(),
+                                 static_cast<QWidget*>(m_frame->statusBar()),
+                                 m_frame->findChild<QWidget*>(QStringLiteral("59392"))}) {
+            ASSERT_NE(control, nullptr);
+            EXPECT_FALSE(zoom.intersects(inFrame(control))) << control->objectName().toStdString();
+        }
+        EXPECT_TRUE(area.contains(m_frame->geometry())) << m_frame->width();
+    }
 }

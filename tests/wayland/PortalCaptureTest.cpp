@@ -15,6 +15,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -77,7 +78,8 @@ class PortalCapture : public ::testing::Test {
 
     // Presses the toolbar's capture command; true once the frozen desktop
     // shows on every screen.
-    bool TriggerAndWaitForOverlays(qint64* elapsedMs = nullptr) {
+    // With QMARU_WL_TIMING it prints how long that took.
+    bool TriggerAndWaitForOverlays() {
         QElapsedTimer clock;
         clock.start();
         m_frame->Action(32788)->trigger();
@@ -93,7 +95,8 @@ class PortalCapture : public ::testing::Test {
                 return true;
             },
             20000);
-        if (elapsedMs) *elapsedMs = clock.elapsed();
+        if (qEnvironmentVariableIsSet("QMARU_WL_TIMING"))
+            std::printf("click to frozen desktop: %lld ms\n", clock.elapsed());
         return shown;
     }
 
@@ -115,6 +118,19 @@ void DragOnDesktop(CRegionChooser* chooser, QPoint from, QPoint to) {
     QTest::mouseRelease(pressed, Qt::LeftButton, Qt::NoModifier, to - origin);
 }
 
+// First, while the desktop is still plain.
+TEST_F(PortalCapture, EscapeGivesUpQuietlyAndKeepsThePicture) {
+    MessageBoxAnswerer answerer;
+    HDIB before = m_frame->View()->SourcePicture();
+    ASSERT_TRUE(TriggerAndWaitForOverlays());
+    QTest::keyClick(m_frame->PortalCapture()->Chooser()->Overlays().front(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_frame->PortalCapture()->IsRunning(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_frame->isVisible(); }, 5000));
+    QTest::qWait(200);
+    EXPECT_EQ(m_frame->View()->SourcePicture(), before);
+    EXPECT_TRUE(answerer.texts.isEmpty());
+}
+
 TEST_F(PortalCapture, DraggedRegionBecomesTheSourcePictureWithGrimsPixels) {
     const int ratio = qEnvironmentVariableIntValue("QMARU_WL_RATIO");
     ASSERT_GT(ratio, 0) << "QMARU_WL_RATIO names the screenshot's pixels per logical pixel";
@@ -129,23 +145,34 @@ TEST_F(PortalCapture, DraggedRegionBecomesTheSourcePictureWithGrimsPixels) {
     m_frame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
 
-    qint64 elapsed = 0;
-    ASSERT_TRUE(TriggerAndWaitForOverlays(&elapsed));
-    if (qEnvironmentVariableIsSet("QMARU_WL_TIMING"))
-        std::printf("click to frozen desktop: %lld ms (%dx%d screenshot)\n", elapsed,
-                    reference.width(), reference.height());
+    if (qEnvironmentVariableIsSet("QMARU_WL_TIMING")) {
+        // The portal's own share: the request and reading its picture.
+        CPortalScreenshot portal;
+        QElapsedTimer clock;
+        bool done = false;
+        QObject::connect(&portal, &CPortalScreenshot::finished, [&] { done = true; });
+        clock.start();
+        portal.Request(10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 15000));
+        std::printf("portal screenshot, read: %lld ms\n", clock.elapsed());
+    }
+    ASSERT_TRUE(TriggerAndWaitForOverlays());
     EXPECT_FALSE(m_frame->isVisible());
 
-    // Across the seam between two screens where there are two, else in the
-    // middle; odd corners, so that a half-pixel slip would show.
+    // Across the seam between two screens where there are two, pressed on the
+    // second and dragged up into the first; else down and right in the middle.
+    // Odd corners, so that a half-pixel slip would show.
     const QRect first = QGuiApplication::screens().front()->geometry();
-    const QPoint from = QGuiApplication::screens().size() > 1
-                            ? QPoint(first.right() - 97, 41)
+    const bool two = QGuiApplication::screens().size() > 1;
+    const QSize size(223, 157);
+    const QPoint from = two ? QPoint(first.right() + 1 + 126, 198)
                             : QPoint(first.width() / 3 + 1, first.height() / 4 + 3);
-    const QPoint to = from + QPoint(223, 157);
+    const QPoint to = two ? from - QPoint(size.width(), size.height())
+                          : from + QPoint(size.width(), size.height());
     DragOnDesktop(m_frame->PortalCapture()->Chooser(), from, to);
 
-    const QRect expected((from - desktop.topLeft()) * ratio, QSize(223, 157) * ratio);
+    const QPoint corner(std::min(from.x(), to.x()), std::min(from.y(), to.y()));
+    const QRect expected((corner - desktop.topLeft()) * ratio, size * ratio);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             HDIB source = m_frame->View()->SourcePicture();
@@ -164,18 +191,6 @@ TEST_F(PortalCapture, DraggedRegionBecomesTheSourcePictureWithGrimsPixels) {
                 expected.width() * expected.height());
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_frame->isVisible(); }, 5000));
     EXPECT_FALSE(m_frame->PortalCapture()->IsRunning());
-}
-
-TEST_F(PortalCapture, EscapeGivesUpQuietlyAndKeepsThePicture) {
-    MessageBoxAnswerer answerer;
-    HDIB before = m_frame->View()->SourcePicture();
-    ASSERT_TRUE(TriggerAndWaitForOverlays());
-    QTest::keyClick(m_frame->PortalCapture()->Chooser()->Overlays().front(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_frame->PortalCapture()->IsRunning(); }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_frame->isVisible(); }, 5000));
-    QTest::qWait(200);
-    EXPECT_EQ(m_frame->View()->SourcePicture(), before);
-    EXPECT_TRUE(answerer.texts.isEmpty());
 }
 
 TEST(NoPortal, CaptureTellsTheUserAndKeepsThePicture) {

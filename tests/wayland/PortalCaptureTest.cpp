@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
+#include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -52,7 +53,11 @@ bool SetNoiseWallpaper() {
     return QTest::qWaitFor(
         [] {
             const QImage shot = Grim();
-            return !shot.isNull() && shot.pixel(3, 3) != shot.pixel(4, 3);
+            if (shot.width() < 16) return false;
+            QSet<QRgb> colours;
+            for (int x = 0; x < 16; ++x)
+                colours.insert(shot.pixel(x, 3));
+            return colours.size() > 8;
         },
         15000);
 }

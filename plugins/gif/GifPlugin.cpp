@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const kInfo[] = {"00IN", "GIF reader (giflib), first frame", "*.gif", "GIF file"};
+const char* const kInfo[] = {"00IN", "GIF reader (giflib), first frame", "*.gif", "GIF 画像"};
 
 bool IsGif(const uint8_t* p) {
     return std::memcmp(p, "GIF87a", 6) == 0 || std::memcmp(p, "GIF89a", 6) == 0;

@@ -14,7 +14,8 @@
 
 namespace {
 
-const char* const kInfo[] = {"00IN", "HEIF reader (libheif)", "*.heic;*.heif;*.avif", "HEIF file"};
+const char* const kInfo[] = {"00IN", "HEIF reader (libheif)", "*.heic;*.heif;*.avif",
+                             "HEIF・AVIF 画像"};
 
 bool IsHeif(const uint8_t* p, size_t size) {
     if (size < 12 || std::memcmp(p + 4, "ftyp", 4) != 0) return false;

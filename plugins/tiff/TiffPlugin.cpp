@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const kInfo[] = {"00IN", "TIFF reader (libtiff)", "*.tif;*.tiff", "TIFF file"};
+const char* const kInfo[] = {"00IN", "TIFF reader (libtiff)", "*.tif;*.tiff", "TIFF 画像"};
 
 bool IsTiff(const uint8_t* p) {
     return std::memcmp(p, "II*\0", 4) == 0 || std::memcmp(p, "MM\0*", 4) == 0 ||

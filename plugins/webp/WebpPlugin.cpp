@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const kInfo[] = {"00IN", "WebP reader (libwebp)", "*.webp", "WebP file"};
+const char* const kInfo[] = {"00IN", "WebP reader (libwebp)", "*.webp", "WebP 画像"};
 
 bool IsWebp(const uint8_t* p) {
     return std::memcmp(p, "RIFF", 4) == 0 && std::memcmp(p + 8, "WEBP", 4) == 0;

@@ -4,11 +4,13 @@
 #include "app/MenuPrompts.h"
 #include "app/OutputPanel.h"
 #include "app/PhoneImageBuilder.h"
+#include "app/PictureReadMessage.h"
 #include "app/RecordedLookSetting.h"
 #include "app/SourceView.h"
 #include "app/ZoomWindow.h"
 #include "capture/CaptureEvent.h"
 #include "image/ReadPicture.h"
+#include "ui/AppCaption.h"
 #include "ui/AppSettings.h"
 
 #include <QAction>
@@ -23,10 +25,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPixmap>
 #include <QStatusBar>
 #include <QToolBar>
+
+#include <utility>
 
 namespace {
 const QString kReadingNote = QStringLiteral("読み込み中… ");
@@ -360,19 +365,46 @@ void CMainFrame::ShowOutcome(const std::shared_ptr<PhoneImageOutcome>& outcome) 
 
 void CMainFrame::OpenPictureInBackground(const std::string& path) {
     statusBar()->showMessage(kReadingNote + QString::fromStdString(path));
-    ReplaceSourceInBackground([path](HDIB) { return TakeAs24(ReadPictureFile(path.c_str())); },
-                              true);
+    // What the read found besides the picture, written by the worker before
+    // the picture is shown and read here after.
+    auto found = std::make_shared<PictureRead>();
+    auto read = [path, found](HDIB) {
+        PictureRead r = ReadPictureFileWithReason(path.c_str());
+        HDIB picture = std::exchange(r.picture, nullptr);
+        *found = std::move(r);
+        return picture;
+    };
+    const QString name = QString::fromStdString(path);
+    ReplaceSourceInBackground(read, [this, name, found](bool shown) {
+        if (shown) {
+            SetPictureNote(found->partial ? PartialPictureNote(name) : QString());
+            return;
+        }
+        // Not from inside the worker's hand-over: the box waits for the user.
+        QMetaObject::invokeMethod(
+            this,
+            [this, name, found] {
+                QMessageBox::warning(this, AppCaption(), UnreadablePictureMessage(name, *found));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
-void CMainFrame::ReplaceSourceInBackground(CPictureWorker::Make make, bool noteFailure) {
-    auto show = [this, noteFailure](HDIB picture, const QImage& display) {
-        if (picture)
+void CMainFrame::ReplaceSourceInBackground(CPictureWorker::Make make,
+                                           std::function<void(bool shown)> after) {
+    auto show = [this, after = std::move(after)](HDIB picture, const QImage& display) {
+        if (picture) {
             m_pView->SetPicture(picture, display); // taken over; it asks for a rebuild
-        else if (noteFailure)
-            statusBar()->showMessage(QStringLiteral("開けませんでした"), 5000);
+            SetPictureNote(QString());             // a note was about the picture before
+        }
+        if (after) after(picture != nullptr);
     };
     m_pPictures->Start(std::move(make), show, nullptr, CPictureWorker::Kind::Replaces,
                        m_pView->size());
+}
+
+void CMainFrame::SetPictureNote(const QString& note) {
+    m_pMessagePane->setText(note.isEmpty() ? QStringLiteral("ﾚﾃﾞｨ") : note);
 }
 
 bool CMainFrame::IsWorking() const {

@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,14 +45,17 @@ class CMainFrame : public QMainWindow {
     // picture and selection with the panel's settings.
     void RequestRebuild();
     // Reads a picture file off the window's thread with a busy cursor; the
-    // newest open wins, and a picture that cannot be read leaves the current
-    // one in place.
+    // newest open wins. A picture that cannot be read leaves the current one
+    // in place and says why in a message box; one whose file broke off says
+    // so in the status bar.
     void OpenPictureInBackground(const std::string& path);
     // Makes the view's next picture off the window's thread (an open, a
     // paste, a capture); it replaces whatever was asked for before. `make`
-    // ignores its input. Null from it leaves the current picture in place,
-    // with a note in the status bar when `noteFailure`.
-    void ReplaceSourceInBackground(CPictureWorker::Make make, bool noteFailure = false);
+    // ignores its input. Null from it leaves the current picture in place.
+    // `after`, when given, is told on the window's thread whether a picture
+    // was shown.
+    void ReplaceSourceInBackground(CPictureWorker::Make make,
+                                   std::function<void(bool shown)> after = {});
     // Waits for running opens, turns and rebuilds and shows their results, so
     // that what a command uses is what the screen shows.
     void FinishWork();
@@ -140,6 +144,8 @@ class CMainFrame : public QMainWindow {
     // The frame's three settings and the panel's four.
     void WriteSettings() const;
     void ShowOutcome(const std::shared_ptr<PhoneImageOutcome>& outcome);
+    // A lasting note in the status bar's message pane; empty gives "ﾚﾃﾞｨ".
+    void SetPictureNote(const QString& note);
 
     QDockWidget* m_pDockBar = nullptr;
     COutputPanel* m_pPanel = nullptr;

@@ -20,10 +20,13 @@ std::vector<std::string> theExtraFolders;
 std::once_flag theLoad;
 
 // The fallback reader: the plug-ins come in with the first picture that
-// needs them.
-HDIB ReadThroughPlugins(const char* path) {
+// needs them. Batch workers read at the same time, and the plug-ins' code is
+// not ours: they are asked one at a time.
+PictureRead ReadThroughPlugins(const char* path) {
     EnsureConverterPluginsLoaded();
-    return ReadPluginPicture(path);
+    static std::mutex pluginsInUse;
+    std::lock_guard hold(pluginsInUse);
+    return ReadPluginPictureWithReason(path);
 }
 } // namespace
 

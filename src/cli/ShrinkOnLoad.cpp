@@ -1,7 +1,6 @@
 #include "cli/ShrinkOnLoad.h"
 
 #include "image/ReadPicture.h"
-#include "platform/Paths.h"
 
 #include <string>
 #include <utility>
@@ -18,8 +17,7 @@ int ShrinkOnLoadDenominator(int selWidth, int selHeight, int targetWidth, int ta
 namespace {
 
 bool IsJpegPath(const std::string& path) {
-    const char* ext = FindExtension(path.c_str());
-    return ext && (EqualsNoCase(ext, ".jpg") || EqualsNoCase(ext, ".jpeg"));
+    return SniffPictureFile(path.c_str()) == PictureKind::Jpeg;
 }
 
 // Quarter turns exchange the sides; selections refer to the turned picture.
@@ -30,7 +28,10 @@ void Turn(const ConvertOptions& o, int* w, int* h) {
 
 ConversionSource FullPicture(const std::string& path, const ConvertOptions& o) {
     ConversionSource s;
-    s.picture.reset(ReadPictureFile(path.c_str()));
+    PictureRead read = ReadPictureFileWithReason(path.c_str());
+    s.picture.reset(read.picture);
+    s.problem = read.problem;
+    s.kind = read.kind;
     if (s.picture) {
         s.fullWidth = DibWidth(s.picture.get());
         s.fullHeight = DibHeight(s.picture.get());
@@ -60,7 +61,10 @@ ConversionSource ReadConversionSource(const std::string& path, const ConvertOpti
     if (!s.picture) return FullPicture(path, o);
     if (DibBitCount(s.picture.get()) != 24) { // grey files come as 8 bits
         s.picture.reset(ConvertDibTo24(s.picture.get()));
-        if (!s.picture) return s;
+        if (!s.picture) {
+            s.problem = PictureProblem::TooLarge;
+            return s;
+        }
     }
     s.fullWidth = w;
     s.fullHeight = h;

@@ -4,6 +4,9 @@
 
 #include "cli/ConvertOptions.h"
 #include "image/DibPtr.h"
+#include "image/PictureRead.h"
+
+#include <string>
 
 // The largest of libjpeg-turbo's denominators 8, 4 and 2 that still leaves a
 // selection of selWidth x selHeight at least twice targetWidth x targetHeight
@@ -12,14 +15,16 @@
 int ShrinkOnLoadDenominator(int selWidth, int selHeight, int targetWidth, int targetHeight);
 
 struct ConversionSource {
-    DibPtr picture;     // null when the file cannot be read
+    DibPtr picture;                                // null when the file cannot be read
+    PictureProblem problem = PictureProblem::None; // why there is no picture
+    std::string kind;                              // the kind no plug-in reads
     int fullWidth = 0;  // the picture's size at full scale, after the rotations:
     int fullHeight = 0; //   selections are given in these pixels
     int scaleDenom = 1; // the picture is this many times smaller than full scale
 };
 
 // Reads the picture at `path` as a 24-bit picture. With --resample smooth
-// and a .jpg or .jpeg file, decodes at the reduction ShrinkOnLoadDenominator picks
+// and a JPEG file (by its content), decodes at the reduction ShrinkOnLoadDenominator picks
 // for the selection (after the rotations) and `targetWidth` x `targetHeight`;
 // everything else is read in full.
 ConversionSource ReadConversionSource(const std::string& path, const ConvertOptions& o,

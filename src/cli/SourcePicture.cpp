@@ -6,23 +6,14 @@
 #include "image/PixelFilters.h"
 #include "image/ReadPicture.h"
 #include "image/RotateDib.h"
-#include "platform/Paths.h"
 #include "plugins/SusiePluginHost.h"
 
 #include <algorithm>
 #include <cctype>
-#include <mutex>
 
 namespace {
 
-const char* const kBuiltInExtensions[] = {".bmp", ".png", ".jpg", ".jpeg"};
-
-bool IsBuiltIn(const std::string& path) {
-    const std::string ext = GetExtensionPart(path);
-    for (const char* e : kBuiltInExtensions)
-        if (EqualsNoCase(ext, e)) return true;
-    return false;
-}
+const char* const kBuiltInExtensions[] = {".bmp", ".png", ".jpg", ".jpeg", ".jfif"};
 
 std::string Lower(std::string s) {
     for (char& c : s)
@@ -51,23 +42,35 @@ DibPtr AdjustSource(DibPtr source, const ConvertOptions& o) {
 
 DibPtr ReadSourcePicture(const std::string& path, const ConvertOptions& o, int targetWidth,
                          int targetHeight, SourceScale* scale, std::string* error) {
-    ConversionSource loaded;
-    if (IsBuiltIn(path)) {
-        loaded = ReadConversionSource(path, o, targetWidth, targetHeight);
-    } else {
-        static std::mutex pluginsInUse;
-        std::lock_guard hold(pluginsInUse);
-        loaded = ReadConversionSource(path, o, targetWidth, targetHeight);
-    }
+    ConversionSource loaded = ReadConversionSource(path, o, targetWidth, targetHeight);
     *scale = SourceScale{loaded.fullWidth, loaded.fullHeight, loaded.scaleDenom};
     DibPtr source = std::move(loaded.picture);
     if (!source) {
-        *error = "cannot read the picture " + path;
+        *error =
+            "cannot read the picture " + path + ": " + ReadProblemText(loaded.problem, loaded.kind);
         return nullptr;
     }
     source = AdjustSource(std::move(source), o);
     if (!source) *error = "not enough memory to adjust the picture " + path;
     return source;
+}
+
+std::string ReadProblemText(PictureProblem problem, const std::string& kind) {
+    switch (problem) {
+    case PictureProblem::Unreadable:
+        return "the file cannot be read";
+    case PictureProblem::NotAPicture:
+        return "not a picture this program reads";
+    case PictureProblem::Damaged:
+        return "the picture is damaged";
+    case PictureProblem::TooLarge:
+        return "the picture is too large";
+    case PictureProblem::NoPlugin:
+        return "no plug-in reads this kind of picture" + (kind.empty() ? "" : " (" + kind + ")");
+    case PictureProblem::None:
+        break;
+    }
+    return "not enough memory";
 }
 
 std::vector<std::string> PictureExtensions() {

@@ -4,6 +4,7 @@
 
 #include "cli/ConvertOptions.h"
 #include "image/DibPtr.h"
+#include "image/PictureRead.h"
 
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ struct SourceScale {
 // whose code is not ours, are asked one at a time.
 DibPtr ReadSourcePicture(const std::string& path, const ConvertOptions& o, int targetWidth,
                          int targetHeight, SourceScale* scale, std::string* error);
+
+// Why a picture could not be read, in the converter's words.
+std::string ReadProblemText(PictureProblem problem, const std::string& kind);
 
 // The extensions, with their dot and in lower case, that a folder's files
 // are taken for: the built-in readers' and those of the loaded plug-ins.

@@ -1,5 +1,7 @@
 #include "image/JpegErrorTrap.h"
 
+#include <jerror.h>
+
 namespace {
 
 void OutputJpegMessage(j_common_ptr cinfo) {
@@ -16,11 +18,24 @@ void OutputJpegMessage(j_common_ptr cinfo) {
     std::longjmp(trap->jump, 1);
 }
 
+// Warnings (level -1) are counted and the first one printed, as the library
+// does; trace messages are dropped.
+void EmitJpegMessage(j_common_ptr cinfo, int level) {
+    if (level >= 0) return;
+    auto* trap = reinterpret_cast<JpegErrorTrap*>(cinfo->err);
+    const int code = cinfo->err->msg_code;
+    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) trap->cutShort = true;
+    if (cinfo->err->num_warnings == 0) (*cinfo->err->output_message)(cinfo);
+    cinfo->err->num_warnings++;
+}
+
 } // namespace
 
 jpeg_error_mgr* InitJpegErrorTrap(JpegErrorTrap* trap) {
     jpeg_error_mgr* err = jpeg_std_error(&trap->pub);
     err->error_exit = JumpBack;
     err->output_message = OutputJpegMessage;
+    err->emit_message = EmitJpegMessage;
+    trap->cutShort = false;
     return err;
 }

@@ -194,7 +194,7 @@ uint8_t Scale(const Channel& c, uint32_t v) {
     return uint8_t(uint64_t((v & c.mask) >> c.shift) * 255 / c.max);
 }
 
-HDIB ReadBitFields(std::FILE* f, const BmpLayout& L) {
+HDIB ReadBitFields(std::FILE* f, const BmpLayout& L, bool* partial) {
     uint8_t m[12];
     if (ReadAt(f, L.masksPos, m, 12) != 12) return nullptr;
     const Channel red = MakeChannel(U32(m)), green = MakeChannel(U32(m + 4)),
@@ -204,6 +204,7 @@ HDIB ReadBitFields(std::FILE* f, const BmpLayout& L) {
     const int64_t stride = DibStride(L.width, L.bitCount);
     const int64_t outStride = DibStride(L.width, 24);
     std::vector<uint8_t> row(static_cast<size_t>(stride));
+    *partial = true;
     if (fseeko(f, off_t(L.pixelPos), SEEK_SET) != 0) return out;
     for (int i = 0; i < L.height; ++i) {
         std::fill(row.begin(), row.end(), 0);
@@ -217,6 +218,7 @@ HDIB ReadBitFields(std::FILE* f, const BmpLayout& L) {
             d[2] = Scale(red, v);
         }
         if (n < row.size()) break;
+        if (i == L.height - 1) *partial = false;
     }
     return out;
 }
@@ -285,35 +287,56 @@ HDIB ReadRle(std::FILE* f, const BmpLayout& L, HDIB dib) {
 
 } // namespace
 
-HDIB ReadBmpStream(std::FILE* f, uint64_t maxImageBytes) {
+PictureRead ReadBmpPicture(std::FILE* f, uint64_t maxImageBytes) {
     BmpLayout L;
-    if (!f || !ParseLayout(f, &L)) return nullptr;
+    if (!f) return PictureRead::Failed(PictureProblem::Unreadable);
+    if (!ParseLayout(f, &L)) return PictureRead::Failed(PictureProblem::Damaged);
     const bool fields = L.compression == BI_BITFIELDS;
-    if (!FitsPictureCap(L.width, L.height, fields ? 24 : L.bitCount, maxImageBytes)) return nullptr;
-    if (fields) return ReadBitFields(f, L);
+    if (!FitsPictureCap(L.width, L.height, fields ? 24 : L.bitCount, maxImageBytes))
+        return PictureRead::Failed(PictureProblem::TooLarge);
+    PictureRead read;
+    if (fields) {
+        read.picture = ReadBitFields(f, L, &read.partial);
+        if (!read.picture) read.problem = PictureProblem::TooLarge;
+        return read;
+    }
 
     HDIB dib = CreateDib(L.bitCount, L.width, L.height);
-    if (!dib) return nullptr;
+    if (!dib) return PictureRead::Failed(PictureProblem::TooLarge);
     if (L.bitCount <= 8) {
         // Only the file's own entries; set before any pixel is written, since
         // the table's length decides where the pixels start.
         DibHeader(dib)->biClrUsed = L.colors;
         if (!ReadColorTable(f, L, DibColorTable(dib))) {
             FreeDib(dib);
-            return nullptr;
+            return PictureRead::Failed(PictureProblem::Damaged);
         }
     }
-    if (L.compression == BI_RLE8 || L.compression == BI_RLE4) return ReadRle(f, L, dib);
+    if (L.compression == BI_RLE8 || L.compression == BI_RLE4) {
+        read.picture = ReadRle(f, L, dib);
+        return read;
+    }
 
     const uint64_t need = uint64_t(DibStride(L.width, L.bitCount)) * uint64_t(L.height);
     const uint64_t got = ReadRows(f, L, dib);
-    if (got >= need || L.bitCount > 8) return dib; // missing deep pixels are already black
+    read.partial = got < need;
+    if (got >= need || L.bitCount > 8) { // missing deep pixels are already black
+        read.picture = dib;
+        return read;
+    }
     // A short palette file: index 0 need not be black, so widen and blacken.
-    HDIB wide = TakeAs24(dib);
-    if (wide) BlackenMissing(L, wide, got);
-    return wide;
+    read.picture = TakeAs24(dib);
+    if (read.picture)
+        BlackenMissing(L, read.picture, got);
+    else
+        read.problem = PictureProblem::TooLarge;
+    return read;
+}
+
+HDIB ReadBmpStream(std::FILE* f, uint64_t maxImageBytes) {
+    return ReadBmpPicture(f, maxImageBytes).picture;
 }
 
 HDIB ReadBmpFile(const char* path) {
-    return ReadFileThrough(path, ReadBmpStream);
+    return ReadFileThrough(path, ReadBmpPicture).picture;
 }

@@ -1,10 +1,10 @@
 #include "image/ReadPictureStream.h"
 #include "platform/RegularFile.h"
 
-HDIB ReadFileThrough(const char* path, HDIB (*readStream)(std::FILE*, uint64_t)) {
+PictureRead ReadFileThrough(const char* path, PictureRead (*readStream)(std::FILE*, uint64_t)) {
     std::FILE* f = OpenRegularFile(path);
-    if (!f) return nullptr;
-    HDIB dib = readStream(f, kMaxDibImageBytes);
+    if (!f) return PictureRead::Failed(PictureProblem::Unreadable);
+    PictureRead read = readStream(f, kMaxDibImageBytes);
     std::fclose(f);
-    return dib;
+    return read;
 }

@@ -5,6 +5,7 @@
 // The EXIF orientation (APP1) and ICC profile (APP2) are applied when the
 // process-wide RecordedLookUse asks for them.
 #include "image/JpegErrorTrap.h"
+#include "image/PictureRead.h"
 #include "image/ReadPicture.h"
 #include "image/ReadPictureStream.h"
 #include "image/RecordedLook.h"
@@ -14,6 +15,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <jerror.h>
 
 namespace {
 
@@ -57,7 +59,7 @@ int RecordedOrientation(j_decompress_ptr cinfo) {
 // All library work happens here, with no C++ objects alive across the jump.
 // `scaleDenom` (1, 2, 4 or 8) has the library decode at that fraction of the
 // size, which skips most of the inverse transform's work.
-HDIB Decode(std::FILE* f, uint64_t maxImageBytes, int scaleDenom) {
+PictureRead Decode(std::FILE* f, uint64_t maxImageBytes, int scaleDenom) {
     jpeg_decompress_struct cinfo;
     JpegErrorTrap trap;
     jpeg_progress_mgr progress{};
@@ -69,12 +71,17 @@ HDIB Decode(std::FILE* f, uint64_t maxImageBytes, int scaleDenom) {
     const RecordedLookUse use = GetRecordedLookUse();
     cinfo.err = InitJpegErrorTrap(&trap);
     if (setjmp(trap.jump)) {
+        // The decoder's own memory is bounded by the picture cap's working
+        // room, and it has no backing store to spill to beyond that.
+        const bool tooLarge = trap.pub.msg_code == JERR_OUT_OF_MEMORY ||
+                              trap.pub.msg_code == JERR_IMAGE_TOO_BIG ||
+                              trap.pub.msg_code == JERR_NO_BACKING_STORE;
         jpeg_destroy_decompress(&cinfo);
         FreeDib(dib);
         delete[] cmykRow;
         std::free(icc);
         FreeCmykToSrgb(cmykToSrgb);
-        return nullptr;
+        return PictureRead::Failed(tooLarge ? PictureProblem::TooLarge : PictureProblem::Damaged);
     }
     jpeg_create_decompress(&cinfo);
     progress.progress_monitor = CheckScanCount;
@@ -115,7 +122,7 @@ HDIB Decode(std::FILE* f, uint64_t maxImageBytes, int scaleDenom) {
     if (!FitsPictureCap(cinfo.output_width, cinfo.output_height, bits, maxImageBytes)) {
         jpeg_destroy_decompress(&cinfo);
         std::free(icc);
-        return nullptr;
+        return PictureRead::Failed(PictureProblem::TooLarge);
     }
     jpeg_start_decompress(&cinfo);
 
@@ -124,7 +131,7 @@ HDIB Decode(std::FILE* f, uint64_t maxImageBytes, int scaleDenom) {
     if (!dib) {
         jpeg_destroy_decompress(&cinfo);
         std::free(icc);
-        return nullptr;
+        return PictureRead::Failed(PictureProblem::TooLarge);
     }
     if (grey) {
         RGBQUAD* table = DibColorTable(dib);
@@ -140,7 +147,10 @@ HDIB Decode(std::FILE* f, uint64_t maxImageBytes, int scaleDenom) {
         // The file's first row is the picture's top row, the last in memory.
         uint8_t* row = DibBits(dib) + int64_t(h - 1 - int(cinfo.output_scanline)) * stride;
         JSAMPROW target = cmyk ? cmykRow : row;
-        if (jpeg_read_scanlines(&cinfo, &target, 1) != 1) break;
+        if (jpeg_read_scanlines(&cinfo, &target, 1) != 1) {
+            trap.cutShort = true;
+            break;
+        }
         if (cmykToSrgb)
             CmykRowToSrgb(cmykToSrgb, cmykRow, row, w);
         else if (cmyk)
@@ -155,7 +165,11 @@ HDIB Decode(std::FILE* f, uint64_t maxImageBytes, int scaleDenom) {
     if (iccSize && !cmyk) ConvertDibToSrgb(dib, icc, iccSize, grey);
     std::free(icc);
     FreeCmykToSrgb(cmykToSrgb);
-    return TakeUpright(dib, orientation);
+    PictureRead read;
+    read.picture = TakeUpright(dib, orientation);
+    if (!read.picture) read.problem = PictureProblem::TooLarge;
+    read.partial = trap.cutShort;
+    return read;
 }
 
 // The header alone: the declared size, without touching the pixels.
@@ -182,13 +196,17 @@ bool DecodeSize(std::FILE* f, int* width, int* height) {
 
 } // namespace
 
-HDIB ReadJpegStream(std::FILE* f, uint64_t maxImageBytes) {
-    if (!f) return nullptr;
+PictureRead ReadJpegPicture(std::FILE* f, uint64_t maxImageBytes) {
+    if (!f) return PictureRead::Failed(PictureProblem::Unreadable);
     return Decode(f, maxImageBytes, 1);
 }
 
+HDIB ReadJpegStream(std::FILE* f, uint64_t maxImageBytes) {
+    return ReadJpegPicture(f, maxImageBytes).picture;
+}
+
 HDIB ReadJpegFile(const char* path) {
-    return ReadFileThrough(path, ReadJpegStream);
+    return ReadFileThrough(path, ReadJpegPicture).picture;
 }
 
 bool ReadJpegSize(const char* path, int* width, int* height) {
@@ -203,7 +221,7 @@ HDIB ReadJpegFileScaled(const char* path, int scaleDenom) {
     if (scaleDenom != 1 && scaleDenom != 2 && scaleDenom != 4 && scaleDenom != 8) return nullptr;
     std::FILE* f = OpenRegularFile(path);
     if (!f) return nullptr;
-    HDIB dib = Decode(f, kMaxDibImageBytes, scaleDenom);
+    HDIB dib = Decode(f, kMaxDibImageBytes, scaleDenom).picture;
     std::fclose(f);
     return dib;
 }

@@ -5,15 +5,24 @@
 #pragma once
 
 #include "image/Dib.h"
+#include "image/PictureRead.h"
 
-// Chooses the reader by the file's extension (case-insensitive): .bmp, .png,
-// .jpg/.jpeg, anything else through the fallback reader. The result is 24-bit.
+// Chooses the reader by what the file is, whatever its name says: JPEG, PNG
+// and BMP by their first bytes, anything else through the fallback reader
+// (the plug-ins, which judge the file's head themselves). Only where neither
+// recognises the content does the extension choose (.jpg/.jpeg/.jfif, .png,
+// .bmp, for a BMP without its file header). The picture is 24-bit; without
+// one the result says why (NoPlugin when the content is a kind that only
+// plug-ins read and none did).
+PictureRead ReadPictureFileWithReason(const char* path);
+// The picture alone.
 HDIB ReadPictureFile(const char* path);
 
-// The reader for every other extension; none (the default) refuses them. The
+// The reader for every other content; none (the default) refuses it. The
 // plug-in host, which sits above the picture core, registers itself here when
-// it loads its plug-ins.
-using PictureFileReader = HDIB (*)(const char* path);
+// it loads its plug-ins. It answers NotAPicture when nothing it has
+// recognises the file.
+using PictureFileReader = PictureRead (*)(const char* path);
 void SetFallbackPictureReader(PictureFileReader reader);
 
 HDIB ReadBmpFile(const char* path);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "image/Dib.h"
+#include "image/PictureRead.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -26,10 +27,16 @@ inline bool FitsPictureCap(int64_t width, int64_t height, int bits, uint64_t max
     return bits == 24 || own + wide <= maxImageBytes + PictureWorkingRoom(maxImageBytes);
 }
 
+// The picture, or why there is none, and whether the file held all of it.
+PictureRead ReadBmpPicture(std::FILE* f, uint64_t maxImageBytes = kMaxDibImageBytes);
+PictureRead ReadJpegPicture(std::FILE* f, uint64_t maxImageBytes = kMaxDibImageBytes);
+PictureRead ReadPngPicture(std::FILE* f, uint64_t maxImageBytes = kMaxDibImageBytes);
+// The same pictures alone.
 HDIB ReadBmpStream(std::FILE* f, uint64_t maxImageBytes = kMaxDibImageBytes);
 HDIB ReadJpegStream(std::FILE* f, uint64_t maxImageBytes = kMaxDibImageBytes);
 HDIB ReadPngStream(std::FILE* f, uint64_t maxImageBytes = kMaxDibImageBytes);
 
 // Opens `path`, reads it with `readStream` under the 1 GiB picture limit and
-// closes it again: the body of every file reader.
-HDIB ReadFileThrough(const char* path, HDIB (*readStream)(std::FILE*, uint64_t));
+// closes it again: the body of every file reader. Unreadable when the file
+// cannot be opened.
+PictureRead ReadFileThrough(const char* path, PictureRead (*readStream)(std::FILE*, uint64_t));

@@ -67,19 +67,30 @@ void ApplyProfile(png_structp png, png_infop info, HDIB dib) {
 }
 
 // All library work happens here, with no C++ objects alive across the jump.
-HDIB Decode(std::FILE* f, uint64_t maxImageBytes) {
+PictureRead Decode(std::FILE* f, uint64_t maxImageBytes) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return nullptr;
+    if (!png) return PictureRead::Failed(PictureProblem::TooLarge);
     png_infop info = png_create_info_struct(png);
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        return nullptr;
+        return PictureRead::Failed(PictureProblem::TooLarge);
     }
     HDIB volatile dib = nullptr;
+    volatile bool noMemory = false;
+    // Rows of the first pass already in the picture: a file that breaks off
+    // after some of them still shows what it held.
+    volatile png_uint_32 rowsDone = 0;
+    volatile bool allRows = false; // only the chunks after the pixels are missing
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
+        if (dib && rowsDone > 0) {
+            PictureRead read;
+            read.picture = dib;
+            read.partial = !allRows;
+            return read;
+        }
         FreeDib(dib);
-        return nullptr;
+        return PictureRead::Failed(noMemory ? PictureProblem::TooLarge : PictureProblem::Damaged);
     }
     png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
     png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
@@ -92,7 +103,7 @@ HDIB Decode(std::FILE* f, uint64_t maxImageBytes) {
     const int bits = RequestTransforms(png, info);
     if (!FitsPictureCap(w, h, bits, maxImageBytes)) {
         png_destroy_read_struct(&png, &info, nullptr);
-        return nullptr;
+        return PictureRead::Failed(PictureProblem::TooLarge);
     }
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
@@ -100,7 +111,10 @@ HDIB Decode(std::FILE* f, uint64_t maxImageBytes) {
     if (png_get_rowbytes(png, info) > size_t(stride)) png_error(png, "unexpected row size");
 
     dib = CreateDib(bits, int(w), int(h));
-    if (!dib) png_error(png, "out of memory");
+    if (!dib) {
+        noMemory = true;
+        png_error(png, "out of memory");
+    }
     png_colorp palette = nullptr;
     int entries = 0;
     if (bits <= 8 && png_get_PLTE(png, info, &palette, &entries)) {
@@ -112,8 +126,11 @@ HDIB Decode(std::FILE* f, uint64_t maxImageBytes) {
     // Rows go straight into the picture; each pass of an interlaced file
     // fills in its own pixels and leaves the others as earlier passes set them.
     for (int pass = 0; pass < passes; ++pass)
-        for (png_uint_32 y = 0; y < h; ++y)
+        for (png_uint_32 y = 0; y < h; ++y) {
             png_read_row(png, DibBits(dib) + int64_t(h - 1 - y) * stride, nullptr);
+            if (pass == 0) rowsDone = y + 1;
+        }
+    allRows = true;
     const RecordedLookUse use = GetRecordedLookUse();
     // eXIf may follow the pixels: read the end into `info` only when wanted.
     png_read_end(png, use.orientation ? info : nullptr);
@@ -121,16 +138,23 @@ HDIB Decode(std::FILE* f, uint64_t maxImageBytes) {
     if (use.colorProfile) ApplyProfile(png, info, dib);
     HDIB done = dib;
     png_destroy_read_struct(&png, &info, nullptr);
-    return TakeUpright(done, orientation);
+    PictureRead read;
+    read.picture = TakeUpright(done, orientation);
+    if (!read.picture) read.problem = PictureProblem::TooLarge;
+    return read;
 }
 
 } // namespace
 
-HDIB ReadPngStream(std::FILE* f, uint64_t maxImageBytes) {
-    if (!f) return nullptr;
+PictureRead ReadPngPicture(std::FILE* f, uint64_t maxImageBytes) {
+    if (!f) return PictureRead::Failed(PictureProblem::Unreadable);
     return Decode(f, maxImageBytes);
 }
 
+HDIB ReadPngStream(std::FILE* f, uint64_t maxImageBytes) {
+    return ReadPngPicture(f, maxImageBytes).picture;
+}
+
 HDIB ReadPngFile(const char* path) {
-    return ReadFileThrough(path, ReadPngStream);
+    return ReadFileThrough(path, ReadPngPicture).picture;
 }

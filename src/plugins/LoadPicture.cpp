@@ -45,7 +45,8 @@ unsigned LookFlags() {
 } // namespace
 
 int CSusiePluginHost::LoadPicture(const char* path, HLOCAL* phInfo, HLOCAL* phBits,
-                                  SusiePictureInfo* info) {
+                                  SusiePictureInfo* info, int* refusal) {
+    int firstRefusal = SPI_NOT_SUPPORT;
     if (!path || !phInfo || !phBits) return SPI_OTHER_ERROR;
     std::unique_ptr<char[]> head(new (std::nothrow) char[SPI_HEAD_BYTES]());
     if (!head) return SPI_FILE_READ_ERROR;
@@ -68,7 +69,14 @@ int CSusiePluginHost::LoadPicture(const char* path, HLOCAL* phInfo, HLOCAL* phBi
                                     m_lCallbackData);
             }
         }
-        if (r != SPI_ALL_RIGHT) continue;
+        if (r != SPI_ALL_RIGHT) {
+            // The head was readable and the plug-in knew it: a file it then
+            // calls unknown or unreadable broke off or is broken further in.
+            if (firstRefusal == SPI_NOT_SUPPORT)
+                firstRefusal =
+                    r == SPI_NOT_SUPPORT || r == SPI_FILE_READ_ERROR ? SPI_OUT_OF_ORDER : r;
+            continue;
+        }
         if (!LocalLock(*phInfo) || !LocalLock(*phBits)) {
             // Success with a handle missing, or one the host did not make, is
             // this plug-in's failure; a block of ours among them is freed here
@@ -88,5 +96,6 @@ int CSusiePluginHost::LoadPicture(const char* path, HLOCAL* phInfo, HLOCAL* phBi
         m_nLastUsed = int(i);
         return SPI_ALL_RIGHT;
     }
+    if (refusal) *refusal = firstRefusal;
     return SPI_NOT_SUPPORT;
 }

@@ -47,12 +47,29 @@ HDIB AdoptPixels(const void* header, size_t headerBytes, HLOCAL hBits) {
     return dib;
 }
 
+// What a plug-in's refusal tells the user.
+PictureProblem ProblemOf(int result, int refusal) {
+    if (result == SPI_FILE_READ_ERROR) return PictureProblem::Unreadable;
+    switch (refusal) {
+    case SPI_NOT_SUPPORT:
+    case SPI_NO_FUNCTION:
+        return PictureProblem::NotAPicture;
+    case SPI_NO_MEMORY:
+    case SPI_MEMORY_ERROR:
+        return PictureProblem::TooLarge; // the shipped plug-ins' answer beyond the size cap
+    default:
+        return PictureProblem::Damaged;
+    }
+}
+
 } // namespace
 
-HDIB ReadPluginPicture(CSusiePluginHost& host, const char* path) {
+PictureRead ReadPluginPictureWithReason(CSusiePluginHost& host, const char* path) {
     HLOCAL hInfo = nullptr, hBits = nullptr;
     SusiePictureInfo info = {};
-    if (host.LoadPicture(path, &hInfo, &hBits, &info) != SPI_ALL_RIGHT) return nullptr;
+    int refusal = SPI_NOT_SUPPORT;
+    const int result = host.LoadPicture(path, &hInfo, &hBits, &info, &refusal);
+    if (result != SPI_ALL_RIGHT) return PictureRead::Failed(ProblemOf(result, refusal));
     const void* header = LocalLock(hInfo);
     const void* bits = LocalLock(hBits);
     HDIB dib =
@@ -65,7 +82,19 @@ HDIB ReadPluginPicture(CSusiePluginHost& host, const char* path) {
     LocalFree(hInfo);
     LocalFree(hBits);
     LocalFree(info.hInfo);
-    return dib;
+    PictureRead read;
+    read.picture = dib;
+    // The plug-in's picture was there; only its header or size was unusable.
+    if (!dib) read.problem = PictureProblem::Damaged;
+    return read;
+}
+
+PictureRead ReadPluginPictureWithReason(const char* path) {
+    return ReadPluginPictureWithReason(thePluginHost, path);
+}
+
+HDIB ReadPluginPicture(CSusiePluginHost& host, const char* path) {
+    return ReadPluginPictureWithReason(host, path).picture;
 }
 
 HDIB ReadPluginPicture(const char* path) {

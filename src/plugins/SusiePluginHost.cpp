@@ -105,7 +105,7 @@ const std::string& CSusiePluginHost::GetFilterString() {
 }
 
 int LoadPluginFolder(const std::string& folder) {
-    SetFallbackPictureReader(ReadPluginPicture);
+    SetFallbackPictureReader(ReadPluginPictureWithReason);
     const int added = thePluginHost.LoadFolder(folder);
     if (thePluginHost.GetFormatCount() > 0) g_strPluginFilter = thePluginHost.GetFilterString();
     return added;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "image/Dib.h"
+#include "image/PictureRead.h"
 #include "plugins/SusiePlugin.h"
 
 #include <string>
@@ -46,8 +47,14 @@ class CSusiePluginHost {
     // set; the caller owns them and frees them with LocalFree, and also
     // info->hInfo when info is given and it is not null), 2 (no plug-in
     // accepted and decoded the file), 6 (the file cannot be read), 8 (a null
-    // argument). On any other result than 0 the caller frees nothing.
-    int LoadPicture(const char* path, HLOCAL* phInfo, HLOCAL* phBits, SusiePictureInfo* info);
+    // argument). On any other result than 0 the caller frees nothing. With 2,
+    // `refusal` (when given) gets what the first plug-in that recognised the
+    // file answered when asked for the picture (SPI_OUT_OF_ORDER for its
+    // "not supported" or "cannot read": the file broke off or is broken after
+    // a head the plug-in knew; SPI_NOT_SUPPORT when no plug-in recognised
+    // it), so the caller can tell a damaged file from a strange one.
+    int LoadPicture(const char* path, HLOCAL* phInfo, HLOCAL* phBits, SusiePictureInfo* info,
+                    int* refusal = nullptr);
 
     int GetCount() const { return int(m_aPlugins.size()); }
     const CSusiePlugin& GetAt(int i) const { return m_aPlugins[size_t(i)]; }
@@ -83,3 +90,8 @@ int LoadPluginFolder(const std::string& folder);
 HDIB ReadPluginPicture(CSusiePluginHost& host, const char* path);
 // The same through thePluginHost.
 HDIB ReadPluginPicture(const char* path);
+// The same with the reason when there is no picture: NotAPicture when no
+// plug-in recognised the file, Damaged or TooLarge from the plug-in's answer
+// when one did, Unreadable when the file cannot be read.
+PictureRead ReadPluginPictureWithReason(CSusiePluginHost& host, const char* path);
+PictureRead ReadPluginPictureWithReason(const char* path);

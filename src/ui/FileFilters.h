@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-// The open dialog's filter: the built-in types, then the plug-in entries, then
-// "すべてのファイル (*.*)".
+// The open dialog's filter: first every type the program reads (the built-in
+// ones and the plug-ins'), then the built-in types one by one, the plug-in
+// entries, and "すべてのファイル (*.*)".
 std::string OpenFilterText(const std::string& pluginFilter);
 
 // Qt name filters ("description (p1 p2)") from "description|patterns|" pairs;

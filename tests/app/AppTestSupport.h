@@ -9,12 +9,15 @@
 #include "app/SourceView.h"
 #include "image/TestDibs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -66,6 +69,28 @@ class FrameTest : public SettingsClearedTest {
         const std::string path = WriteFixtureBmp(m_dir, name, dib.get());
         ASSERT_TRUE(View()->OpenPictureFile(path.c_str()));
         m_frame->FinishWork();
+    }
+
+    // Runs `act` on the next modal dialog that appears while `trigger` runs;
+    // a safety timer closes anything left open so a missed dialog cannot hang.
+    void WithModal(const std::function<void()>& trigger, const std::function<void(QWidget*)>& act) {
+        bool done = false;
+        QTimer poll, safety;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget(); modal && !done) {
+                done = true;
+                act(modal);
+            }
+        });
+        safety.setSingleShot(true);
+        QObject::connect(&safety, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        });
+        poll.start();
+        safety.start(5000);
+        trigger();
+        EXPECT_TRUE(done) << "no modal dialog appeared";
     }
 
     // The view and the panel as the user sees them once the running open and

@@ -5,6 +5,7 @@
 #include "app/DibClipboard.h"
 #include "app/PluginGlue.h"
 #include "app/ShellOpen.h"
+#include "image/WritePicture.h"
 #include "platform/Paths.h"
 #include "ui/FileDialogSize.h"
 #include "ui/FileFilters.h"
@@ -15,7 +16,9 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QEvent>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -49,27 +52,6 @@ class MainFrameTest : public FrameTest {
         QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, {});
         QApplication::sendEvent(m_frame.get(), &drop);
         EXPECT_TRUE(drop.isAccepted());
-    }
-    // Runs `act` on the next modal dialog that appears while `trigger` runs;
-    // a safety timer closes anything left open so a missed dialog cannot hang.
-    void WithModal(const std::function<void()>& trigger, const std::function<void(QWidget*)>& act) {
-        bool done = false;
-        QTimer poll, safety;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (QWidget* modal = QApplication::activeModalWidget(); modal && !done) {
-                done = true;
-                act(modal);
-            }
-        });
-        safety.setSingleShot(true);
-        QObject::connect(&safety, &QTimer::timeout, [] {
-            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-        });
-        poll.start();
-        safety.start(5000);
-        trigger();
-        EXPECT_TRUE(done) << "no modal dialog appeared";
     }
 };
 
@@ -224,11 +206,15 @@ TEST_F(MainFrameTest, OpenDialogListsTypesAndRemembersTheFolder) {
                   QTest::keyClick(name, Qt::Key_Return);
               });
     EXPECT_EQ(title, QStringLiteral("画像ファイルの読み込み"));
-    // The plug-ins' entries sit between "Bitmap (*.bmp)" and the last entry.
+    // The first entry, chosen at start, shows the plug-ins' types too; their
+    // own entries sit between "ビットマップ (*.bmp)" and the last entry.
     const std::vector<std::string> plugins = NameFiltersFromText(PluginFilterText());
     ASSERT_EQ(filters.size(), qsizetype(5 + plugins.size()));
-    EXPECT_TRUE(filters.first().startsWith(QStringLiteral("対応画像ファイル (*.jpg;*.png;*.bmp)")));
-    EXPECT_TRUE(filters[3].startsWith(QStringLiteral("Bitmap (*.bmp)")));
+    EXPECT_TRUE(filters.first().startsWith(QStringLiteral("対応画像ファイル (*.jpg ")));
+    if (PluginFilterText().find("*.heic") != std::string::npos)
+        EXPECT_TRUE(filters.first().contains(QStringLiteral(" *.heic")))
+            << filters.first().toStdString();
+    EXPECT_TRUE(filters[3].startsWith(QStringLiteral("ビットマップ (*.bmp)")));
     for (size_t i = 0; i < plugins.size(); ++i)
         EXPECT_EQ(filters[qsizetype(4 + i)].toStdString(), plugins[i]);
     EXPECT_TRUE(filters.last().startsWith(QStringLiteral("すべてのファイル (*.*)")));
@@ -247,6 +233,102 @@ TEST_F(MainFrameTest, OpensPicturesThroughThePluginsBesideTheExecutable) {
     ASSERT_TRUE(View()->OpenPictureFile(gif.c_str()));
     EXPECT_EQ(DibBitCount(View()->SourcePicture()), 24);
     EXPECT_NE(Panel()->PhoneImage(), nullptr);
+}
+
+// Files whose names lie, or that have none, open by what they hold, through
+// the window's open path.
+TEST_F(MainFrameTest, OpensFilesByWhatTheyHold) {
+    DibPtr dib(CoordinateDib(30, 20));
+    const QString png = m_dir.filePath(QStringLiteral("png.jpg"));
+    const QString jfif = m_dir.filePath(QStringLiteral("photo.jfif"));
+    ASSERT_TRUE(WritePngFile(png.toUtf8().constData(), dib.get()));
+    ASSERT_TRUE(WriteJpegFile(jfif.toUtf8().constData(), dib.get(), 90));
+    ASSERT_TRUE(QFile::copy(jfif, m_dir.filePath(QStringLiteral("photo"))));
+    struct Case {
+        QString file;
+        int width;
+    };
+    std::vector<Case> cases = {
+        {png, 30}, {jfif, 30}, {m_dir.filePath(QStringLiteral("photo")), 30}};
+    if (PluginFilterText().find("*.heic") != std::string::npos) {
+        const QString fixtures = QStringLiteral(QMARU_FIXTURES "/");
+        for (const char* fixture : {"alpha-lossless.webp", "blocks.heic"}) {
+            const QString as =
+                m_dir.filePath(QString::fromLatin1(fixture) + QStringLiteral(".jpg"));
+            ASSERT_TRUE(QFile::copy(fixtures + QString::fromLatin1(fixture), as));
+            cases.push_back({as, 0});
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        m_frame->OpenPictureInBackground(c.file.toStdString());
+        ASSERT_NE(View()->SourcePicture(), nullptr);
+        if (c.width) EXPECT_EQ(DibWidth(View()->SourcePicture()), c.width);
+        // Each opens in place of the one before.
+        DibPtr none(CoordinateDib(9, 9));
+        ASSERT_TRUE(View()->SetPicture(none.release()));
+    }
+}
+
+// A picture that cannot be read is named in a message box with the reason;
+// the picture on screen stays. One that broke off opens with a note.
+TEST_F(MainFrameTest, UnreadablePictureSaysWhyAndKeepsThePicture) {
+    OpenPicture(40, 30);
+    const HDIB before = View()->SourcePicture();
+    // Noise, so that most of the file is image data and a cut lands there.
+    DibPtr dib(CreateDib(24, 64, 48));
+    for (int64_t i = 0; i < DibStride(64, 24) * 48; ++i)
+        DibBits(dib.get())[i] = uint8_t(i * 2654435761u >> 24);
+    const std::string jpeg = m_dir.filePath(QStringLiteral("good.jpg")).toStdString();
+    ASSERT_TRUE(WriteJpegFile(jpeg.c_str(), dib.get(), 90));
+    QFile good(QString::fromStdString(jpeg));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray bytes = good.readAll();
+    auto write = [&](const char* name, const QByteArray& content) {
+        QFile f(m_dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return f.fileName().toStdString();
+    };
+    const struct {
+        std::string path;
+        QString reason;
+    } cases[] = {
+        {m_dir.filePath(QStringLiteral("missing.jpg")).toStdString(),
+         QStringLiteral("ファイルを読めません")},
+        {write("notes.jpg", QByteArray(300, 'x')), QStringLiteral("画像ファイルではない")},
+        {write("cut.jpg", bytes.left(40)), QStringLiteral("壊れています")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        QString said;
+        WithModal(
+            [&] {
+                m_frame->OpenPictureInBackground(c.path);
+                m_frame->FinishWork();
+                ProcessEvents();
+            },
+            [&](QWidget* box) {
+                said = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+                box->close();
+            });
+        EXPECT_TRUE(said.contains(QFileInfo(QString::fromStdString(c.path)).fileName()))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(c.reason)) << said.toStdString();
+        EXPECT_EQ(View()->SourcePicture(), before);
+        EXPECT_EQ(DibWidth(View()->SourcePicture()), 40);
+    }
+
+    auto* pane = m_frame->statusBar()->findChild<QLabel*>(QStringLiteral("0"));
+    ASSERT_NE(pane, nullptr);
+    m_frame->OpenPictureInBackground(write("half.jpg", bytes.left(bytes.size() * 2 / 3)));
+    ASSERT_NE(View()->SourcePicture(), nullptr);
+    EXPECT_EQ(DibWidth(View()->SourcePicture()), 64);
+    EXPECT_TRUE(pane->text().contains(QStringLiteral("half.jpg"))) << pane->text().toStdString();
+    EXPECT_TRUE(pane->text().contains(QStringLiteral("欠けて")));
+    m_frame->OpenPictureInBackground(jpeg);
+    ASSERT_NE(View()->SourcePicture(), nullptr);
+    EXPECT_FALSE(pane->text().contains(QStringLiteral("欠けて")));
 }
 
 TEST_F(MainFrameTest, WebPagesAndPluginFolderGoToTheDesktop) {

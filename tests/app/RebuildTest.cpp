@@ -130,10 +130,20 @@ TEST_F(RebuildTest, NewestOpenWinsAndAFailedOneKeepsThePicture) {
     ASSERT_NE(f, nullptr);
     std::fputs("BM not a picture", f);
     std::fclose(f);
-    m_frame->OpenPictureInBackground(bad);
+    QString said;
+    WithModal(
+        [&] {
+            m_frame->OpenPictureInBackground(bad);
+            m_frame->FinishWork();
+            ProcessEvents();
+        },
+        [&](QWidget* box) {
+            said = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+            box->close();
+        });
+    EXPECT_TRUE(said.contains(QStringLiteral("broken.bmp"))) << said.toStdString();
     EXPECT_EQ(View()->SourcePicture(), source);
     EXPECT_EQ(Panel()->PhoneImage(), phone);
-    EXPECT_FALSE(m_frame->statusBar()->currentMessage().isEmpty());
 }
 
 // Readouts of every length leave the panel, and so the view, where they are.

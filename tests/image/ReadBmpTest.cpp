@@ -208,6 +208,9 @@ TEST(ReadBmp, ShortFileLeavesTheRestBlack) {
     file.resize(file.size() - size_t(DibStride(kW, 8)) + 3); // top row: 3 pixels left
     DibPtr dib(ReadBytesAsBmp(dir, file));
     ExpectIndexedPixels(dib.get(), {{1, 1, 1, 0, 0}, {1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}});
+    PictureRead read = ReadPictureFileWithReason(dir.File("picture.bmp").c_str());
+    DibPtr again(read.picture);
+    EXPECT_TRUE(read.partial);
 }
 
 TEST(ReadBmp, HostileHeadersGiveNull) {

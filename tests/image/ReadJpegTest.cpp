@@ -122,15 +122,22 @@ TEST(ReadJpeg, DamagedFiles) {
         EXPECT_FALSE(DibPtr(ReadPictureFile(dir.File("bad.jpg").c_str())));
     }
 
-    // Cut inside the image data: the decoder fills in the rest.
+    // Cut inside the image data: the decoder fills in the rest, and the
+    // reader says part of the picture is missing.
     size_t sos = 0;
     for (size_t i = 0; i + 1 < good.size() && !sos; ++i)
         if (good[i] == 0xFF && good[i + 1] == 0xDA) sos = i;
     ASSERT_GT(sos, 0u);
     WriteBytes(dir.File("cut.jpg"),
                std::vector<uint8_t>(good.begin(), good.begin() + long(sos + good.size()) / 2));
-    DibPtr cut(ReadPictureFile(dir.File("cut.jpg").c_str()));
+    PictureRead read = ReadPictureFileWithReason(dir.File("cut.jpg").c_str());
+    DibPtr cut(read.picture);
     ASSERT_TRUE(cut);
+    EXPECT_TRUE(read.partial);
+    WriteBytes(dir.File("whole.jpg"), good);
+    PictureRead whole = ReadPictureFileWithReason(dir.File("whole.jpg").c_str());
+    DibPtr wholeDib(whole.picture);
+    EXPECT_FALSE(whole.partial);
     EXPECT_EQ(DibWidth(cut.get()), 64);
     EXPECT_TRUE(Near(Px(cut.get(), 0, 0), 0x0AC81E, 4));
     EXPECT_EQ(OpenDescriptorCount(), before);

@@ -116,29 +116,59 @@ TEST(ReadPng, InterlacedTwinsAreEqual) {
     EXPECT_EQ(twins, 30);
 }
 
-TEST(ReadPng, DamagedFilesGiveNullAndCloseTheFile) {
+// A file that breaks off inside the pixels still shows the rows it held, and
+// says so; one that breaks before them gives no picture. Either way the file
+// is closed again.
+TEST(ReadPng, DamagedFilesGiveWhatTheyHoldAndCloseTheFile) {
     ScratchFolder dir;
     const std::vector<uint8_t> good = ReadBytes(kSuite + "basn2c08.png");
     ASSERT_GT(good.size(), 100u);
+    enum Outcome { kNone, kPartial, kWhole };
+    struct Case {
+        std::string what;
+        std::vector<uint8_t> bytes;
+        Outcome outcome;
+        PictureProblem problem;
+    };
     // Bytes near the end lie in IDAT: the last 12 are the IEND chunk.
-    std::vector<std::pair<const char*, std::vector<uint8_t>>> cases;
-    cases.push_back({"empty", {}});
-    cases.push_back({"not a PNG", std::vector<uint8_t>(good.size(), 'x')});
-    std::vector<uint8_t> badCrc = good;
-    badCrc[good.size() - 30] ^= 0x55; // inside the image data chunk
-    cases.push_back({"bad CRC in IDAT", badCrc});
+    std::vector<Case> cases;
+    cases.push_back({"empty", {}, kNone, PictureProblem::NotAPicture});
+    cases.push_back(
+        {"not a PNG", std::vector<uint8_t>(good.size(), 'x'), kNone, PictureProblem::NotAPicture});
     std::vector<uint8_t> badHeader = good;
     badHeader[16] ^= 0x01; // width, so the header's CRC no longer matches
-    cases.push_back({"bad CRC in IHDR", badHeader});
-    for (size_t cut : {size_t(8), size_t(20), size_t(40), good.size() / 2, good.size() - 1})
-        cases.push_back({"truncated", std::vector<uint8_t>(good.begin(), good.begin() + cut)});
+    cases.push_back({"bad CRC in IHDR", badHeader, kNone, PictureProblem::Damaged});
+    for (size_t cut : {size_t(8), size_t(20), size_t(40)})
+        cases.push_back({"cut at " + std::to_string(cut),
+                         std::vector<uint8_t>(good.begin(), good.begin() + long(cut)), kNone,
+                         PictureProblem::Damaged});
+    // libpng takes in a whole chunk of up to 8 KiB before it decodes a row:
+    // only a larger file, as photos are, has rows to show before its cut.
+    DibPtr noise(CreateDib(24, 128, 128));
+    uint32_t seed = 1;
+    for (int64_t i = 0; i < DibStride(128, 24) * 128; ++i, seed = seed * 1103515245 + 12345)
+        DibBits(noise.get())[i] = uint8_t(seed >> 16);
+    ASSERT_TRUE(WritePngFile(dir.File("noise.png").c_str(), noise.get()));
+    const std::vector<uint8_t> large = ReadBytes(dir.File("noise.png"));
+    cases.push_back({"cut in the pixels",
+                     std::vector<uint8_t>(large.begin(), large.begin() + long(large.size() / 2)),
+                     kPartial, PictureProblem::None});
+    cases.push_back({"cut in IEND", std::vector<uint8_t>(good.begin(), good.end() - 1), kWhole,
+                     PictureProblem::None});
 
     const int before = OpenDescriptorCount();
-    for (auto& [what, bytes] : cases) {
-        SCOPED_TRACE(what);
-        WriteBytes(dir.File("damaged.png"), bytes);
-        DibPtr dib(ReadPictureFile(dir.File("damaged.png").c_str()));
-        EXPECT_FALSE(dib);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(dir.File("damaged.png"), c.bytes);
+        PictureRead read = ReadPictureFileWithReason(dir.File("damaged.png").c_str());
+        DibPtr dib(read.picture);
+        EXPECT_EQ(bool(dib), c.outcome != kNone);
+        EXPECT_EQ(read.partial, c.outcome == kPartial);
+        EXPECT_EQ(read.problem, c.problem);
+        if (c.outcome == kNone) continue;
+        // The top row came before the cut; the bottom row lay past it.
+        EXPECT_NE(Px(dib.get(), 0, 0), 0u);
+        if (c.outcome == kPartial) EXPECT_EQ(Px(dib.get(), 127, 127), 0u);
     }
     EXPECT_EQ(OpenDescriptorCount(), before);
 }

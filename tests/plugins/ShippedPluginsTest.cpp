@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 std::string Fixture(const char* name) {
@@ -28,8 +30,8 @@ TEST_F(ShippedPlugins, FilterListsTheirFormats) {
     EXPECT_EQ(thePluginHost.GetCount(), 4);
     EXPECT_EQ(g_strPluginFilter,
               "全Susieプラグイン対応画像|*.gif;*.heic;*.heif;*.avif;*.tif;*.tiff;*.webp|"
-              "GIF file (*.gif)|*.gif|HEIF file (*.heic;*.heif;*.avif)|*.heic;*.heif;*.avif|"
-              "TIFF file (*.tif;*.tiff)|*.tif;*.tiff|WebP file (*.webp)|*.webp|");
+              "GIF 画像 (*.gif)|*.gif|HEIF・AVIF 画像 (*.heic;*.heif;*.avif)|*.heic;*.heif;*.avif|"
+              "TIFF 画像 (*.tif;*.tiff)|*.tif;*.tiff|WebP 画像 (*.webp)|*.webp|");
 }
 
 TEST_F(ShippedPlugins, FixturesOpenWithTheirPixels) {
@@ -63,6 +65,34 @@ TEST_F(ShippedPlugins, FixturesOpenWithTheirPixels) {
             for (int x = 0; x < c.width; ++x)
                 EXPECT_EQ(Px(dib.get(), x, y), c.pixels[size_t(y * c.width + x)])
                     << c.file << " at " << x << "," << y;
+    }
+}
+
+// Browsers and phones save pictures under names that lie about them: the
+// plug-ins judge the content, whatever the name says.
+TEST_F(ShippedPlugins, MisnamedFilesOpen) {
+    const struct {
+        const char* fixture;
+        const char* as;
+        int width, height;
+    } cases[] = {
+        {"alpha-lossless.webp", "photo.jpg", 3, 2}, {"blocks.heic", "IMG_0001.jpg", 0, 0},
+        {"frame-on-screen.gif", "download", 5, 4},  {"rgb-lzw.tif", "scan.png", 3, 2},
+        {"blocks-10bit.avif", "photo.heic", 0, 0},
+    };
+    TestFolder dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.as);
+        std::ifstream in(Fixture(c.fixture), std::ios::binary);
+        dir.Write(c.as, std::string((std::istreambuf_iterator<char>(in)), {}));
+        DibPtr misnamed(Open(dir / c.as));
+        DibPtr named(Open(Fixture(c.fixture)));
+        ASSERT_TRUE(misnamed);
+        ASSERT_TRUE(named);
+        ASSERT_EQ(DibBlockSize(misnamed.get()), DibBlockSize(named.get()));
+        EXPECT_EQ(std::memcmp(misnamed.get(), named.get(), DibBlockSize(named.get())), 0);
+        if (c.width) EXPECT_EQ(DibWidth(misnamed.get()), c.width);
+        if (c.height) EXPECT_EQ(DibHeight(misnamed.get()), c.height);
     }
 }
 
@@ -107,7 +137,9 @@ TEST_F(ShippedPlugins, DamagedFilesAreSafe) {
         }
         const std::string ext = std::string(c.file).substr(std::string(c.file).rfind('.'));
         dir.Write("cut" + ext, bytes.substr(0, bytes.size() / 2));
-        EXPECT_EQ(Open(dir / ("cut" + ext)), nullptr) << c.file;
+        const PictureRead cut = ReadPictureFileWithReason((dir / ("cut" + ext)).c_str());
+        EXPECT_EQ(cut.picture, nullptr) << c.file;
+        EXPECT_EQ(cut.problem, PictureProblem::Damaged) << c.file;
     }
 }
 

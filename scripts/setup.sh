@@ -17,6 +17,9 @@ PACKAGES=(
   libpixman-1-dev
   libexif-dev liblcms2-dev libheif-dev libheif-examples
   desktop-file-utils appstream help2man bash-completion man-db dpkg-dev file
+  qt6-wayland
+  sway xwayland dbus-daemon libglib2.0-bin util-linux procps
+  xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk grim pipewire
 )
 
 missing=()

@@ -20,6 +20,7 @@
 
 class COutputPanel;
 class CPhoneImageBuilder;
+class CPortalCapture;
 class CScreenCapture;
 class CSourceView;
 struct PhoneImageOutcome;
@@ -125,6 +126,9 @@ class CMainFrame : public QMainWindow {
     void OnEditRedo();
     // WM_CAPTURE_DONE from the capture frame.
     void OnCaptureDone();
+    // Capture through the desktop portal, used instead of the capture frame
+    // in a Wayland session; made on first use.
+    CPortalCapture* PortalCapture();
 
   signals:
     // A new phone image is on screen: the phone image (owned by the panel)
@@ -151,6 +155,8 @@ class CMainFrame : public QMainWindow {
     void PlaceOnScreen();
     // Closes an open capture frame before the frame goes away.
     void CloseCaptureFrame();
+    // Makes a captured region the source picture, as the capture frame's does.
+    void TakeCapture(const QImage& capture);
     // The frame's three settings and the panel's four.
     void WriteSettings() const;
     void ShowOutcome(const std::shared_ptr<PhoneImageOutcome>& outcome);
@@ -190,6 +196,7 @@ class CMainFrame : public QMainWindow {
     std::map<int, QAction*> m_actions;
 
     QPointer<CScreenCapture> m_pCapture; // the capture frame this window opened
+    CPortalCapture* m_pPortal = nullptr; // a child; null until the first portal capture
     // Source pictures the workers may still read; outlives both workers.
     CPictureLeases m_leases;
     // The steps to undo and redo; pictures it lets go of are retired to the

@@ -9,12 +9,11 @@
 // While minimised the frame keeps its hole, buffer and last capture as they
 // were and a capture request takes nothing; restoring it re-makes both.
 //
-// In a Wayland session the compositor does not hand out screen pixels. With
-// Qt's Wayland platform the frame still opens (the compositor places it and
-// may ignore stay-on-top), but pressing its button changes nothing: no event
-// is posted, the source picture stays, and one line goes to standard error.
-// Run as an X client under XWayland, a region showing only Wayland windows
-// reads black and is treated the same way.
+// In a Wayland session the compositor hands out no screen pixels and no
+// window learns where it is, so the main frame captures through the desktop
+// portal instead (PortalCapture.h) and never opens this frame there. Should
+// it be opened all the same, a press takes nothing: no event is posted and
+// one line goes to standard error.
 #pragma once
 
 #include "capture/CaptureEvent.h"

@@ -5,8 +5,10 @@
 #include <QScreen>
 
 bool IsWaylandSession() {
+    // An X client under XWayland sees the Wayland session by its environment.
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
-           qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
 }
 
 static bool AllBlack(const QImage& image) {

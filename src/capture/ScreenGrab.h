@@ -10,7 +10,9 @@
 
 class QScreen;
 
-// Whether the session is a Wayland one, where screen reads are withheld.
+// Whether the session is a Wayland one, where screen reads are withheld:
+// Qt's Wayland platform, or a Wayland display or session type in the
+// environment (an X client under XWayland).
 bool IsWaylandSession();
 
 // True when `grab` is not real screen content: a null image, or, in a

@@ -249,9 +249,10 @@ TEST_F(MainFrameTest, OpenDialogListsTypesAndRemembersTheFolder) {
     const std::vector<std::string> plugins = NameFiltersFromText(PluginFilterText());
     ASSERT_EQ(filters.size(), qsizetype(5 + plugins.size()));
     EXPECT_TRUE(filters.first().startsWith(QStringLiteral("対応画像ファイル (*.jpg ")));
-    if (PluginFilterText().find("*.heic") != std::string::npos)
+    if (PluginFilterText().find("*.heic") != std::string::npos) {
         EXPECT_TRUE(filters.first().contains(QStringLiteral(" *.heic")))
             << filters.first().toStdString();
+    }
     EXPECT_TRUE(filters[3].startsWith(QStringLiteral("ビットマップ (*.bmp)")));
     for (size_t i = 0; i < plugins.size(); ++i)
         EXPECT_EQ(filters[qsizetype(4 + i)].toStdString(), plugins[i]);
@@ -301,7 +302,9 @@ TEST_F(MainFrameTest, OpensFilesByWhatTheyHold) {
         SCOPED_TRACE(c.file.toStdString());
         m_frame->OpenPictureInBackground(c.file.toStdString());
         ASSERT_NE(View()->SourcePicture(), nullptr);
-        if (c.width) EXPECT_EQ(DibWidth(View()->SourcePicture()), c.width);
+        if (c.width) {
+            EXPECT_EQ(DibWidth(View()->SourcePicture()), c.width);
+        }
         // Each opens in place of the one before.
         DibPtr none(CoordinateDib(9, 9));
         ASSERT_TRUE(View()->SetPicture(none.release()));

@@ -121,7 +121,8 @@ TEST(ConvertPlugins, NamesLieContentDecides) {
         const ProgramRun r = RunProgram(c.withPlugins ? QMARU_CONVERT : alone, args);
         EXPECT_EQ(r.status, c.reason ? kExitBadInput : kExitOk) << r.text;
         EXPECT_EQ(std::filesystem::exists(out), !c.reason);
-        if (c.reason)
+        if (c.reason) {
             EXPECT_NE(r.text.find(dir.File(c.file) + ": " + c.reason), std::string::npos) << r.text;
+        }
     }
 }

@@ -96,8 +96,12 @@ TEST_F(ShippedPlugins, MisnamedFilesOpen) {
         ASSERT_TRUE(named);
         ASSERT_EQ(DibBlockSize(misnamed.get()), DibBlockSize(named.get()));
         EXPECT_EQ(std::memcmp(misnamed.get(), named.get(), DibBlockSize(named.get())), 0);
-        if (c.width) EXPECT_EQ(DibWidth(misnamed.get()), c.width);
-        if (c.height) EXPECT_EQ(DibHeight(misnamed.get()), c.height);
+        if (c.width) {
+            EXPECT_EQ(DibWidth(misnamed.get()), c.width);
+        }
+        if (c.height) {
+            EXPECT_EQ(DibHeight(misnamed.get()), c.height);
+        }
     }
 }
 

@@ -128,6 +128,20 @@ int Decode(const spi::Input& in, HLOCAL* phInfo, HLOCAL* phBits, SPI_PROGRESS cb
     return pic.HandOver(phInfo, phBits);
 }
 
+// Opens the file as far as its first frame and hands `answer` what the
+// header tells; the plug-in's status otherwise.
+template <class Answer> int ReadHeader(const char* buf, long len, unsigned flag, Answer answer) {
+    spi::Input in;
+    if (!spi::LoadInput(buf, len, flag, in)) return SPI_FILE_READ_ERROR;
+    Reader reader;
+    GifPtr gif = Open(in, reader);
+    if (!gif) return SPI_NOT_SUPPORT;
+    int transparent;
+    if (!FindFirstImage(gif.get(), transparent)) return SPI_OUT_OF_ORDER;
+    answer(in, gif.get(), CanvasOf(gif.get()));
+    return SPI_ALL_RIGHT;
+}
+
 } // namespace
 
 SPI_EXPORT int GetPluginInfo(int infono, char* buf, int buflen) {
@@ -139,32 +153,19 @@ SPI_EXPORT int IsSupported(const char*, uintptr_t dw) {
 }
 
 SPI_EXPORT int GetPictureInfo(const char* buf, long len, unsigned flag, SusiePictureInfo* info) {
-    spi::Input in;
     if (!info) return SPI_OTHER_ERROR;
-    if (!spi::LoadInput(buf, len, flag, in)) return SPI_FILE_READ_ERROR;
-    Reader reader;
-    GifPtr gif = Open(in, reader);
-    if (!gif) return SPI_NOT_SUPPORT;
-    int transparent;
-    if (!FindFirstImage(gif.get(), transparent)) return SPI_OUT_OF_ORDER;
-    const Canvas c = CanvasOf(gif.get());
-    spi::FillInfo(info, c.width, c.height);
-    return SPI_ALL_RIGHT;
+    return ReadHeader(buf, len, flag, [info](const spi::Input&, GifFileType*, const Canvas& c) {
+        spi::FillInfo(info, c.width, c.height);
+    });
 }
 
 // The file, the screen-sized picture and one line of the first frame.
 SPI_EXPORT int GetPictureMemory(const char* buf, long len, unsigned flag, uint64_t* bytes) {
-    spi::Input in;
     if (!bytes) return SPI_OTHER_ERROR;
-    if (!spi::LoadInput(buf, len, flag, in)) return SPI_FILE_READ_ERROR;
-    Reader reader;
-    GifPtr gif = Open(in, reader);
-    if (!gif) return SPI_NOT_SUPPORT;
-    int transparent;
-    if (!FindFirstImage(gif.get(), transparent)) return SPI_OUT_OF_ORDER;
-    const Canvas c = CanvasOf(gif.get());
-    *bytes = in.size + spi::PictureBytes(c.width, c.height) + uint64_t(gif->Image.Width);
-    return SPI_ALL_RIGHT;
+    return ReadHeader(
+        buf, len, flag, [bytes](const spi::Input& in, GifFileType* gif, const Canvas& c) {
+            *bytes = in.size + spi::PictureBytes(c.width, c.height) + uint64_t(gif->Image.Width);
+        });
 }
 
 SPI_EXPORT int GetPluginThreading() {

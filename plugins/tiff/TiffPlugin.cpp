@@ -152,6 +152,20 @@ int Decode(const spi::Input& in, unsigned flag, HLOCAL* phInfo, HLOCAL* phBits, 
     return pic.HandOver(phInfo, phBits);
 }
 
+// Opens the file and hands `answer` the picture's stored size; the
+// plug-in's status otherwise.
+template <class Answer> int ReadHeader(const char* buf, long len, unsigned flag, Answer answer) {
+    spi::Input in;
+    if (!spi::LoadInput(buf, len, flag, in)) return SPI_FILE_READ_ERROR;
+    Memory mem;
+    TiffPtr t = Open(in, mem);
+    if (!t) return SPI_NOT_SUPPORT;
+    uint32_t w, h;
+    if (!Size(t.get(), w, h)) return SPI_OUT_OF_ORDER;
+    answer(in, t.get(), w, h);
+    return SPI_ALL_RIGHT;
+}
+
 } // namespace
 
 SPI_EXPORT int GetPluginInfo(int infono, char* buf, int buflen) {
@@ -164,16 +178,11 @@ SPI_EXPORT int IsSupported(const char*, uintptr_t dw) {
 
 SPI_EXPORT int GetPictureInfo(const char* buf, long len, unsigned flag, SusiePictureInfo* info) {
     if (!info) return SPI_OTHER_ERROR;
-    spi::Input in;
-    if (!spi::LoadInput(buf, len, flag, in)) return SPI_FILE_READ_ERROR;
-    Memory mem;
-    TiffPtr t = Open(in, mem);
-    if (!t) return SPI_NOT_SUPPORT;
-    uint32_t w, h;
-    if (!Size(t.get(), w, h)) return SPI_OUT_OF_ORDER;
-    if (spi::SwapsSides(Orientation(t.get(), flag))) std::swap(w, h);
-    spi::FillInfo(info, int(w), int(h));
-    return SPI_ALL_RIGHT;
+    return ReadHeader(buf, len, flag,
+                      [info, flag](const spi::Input&, TIFF* t, uint32_t w, uint32_t h) {
+                          if (spi::SwapsSides(Orientation(t, flag))) std::swap(w, h);
+                          spi::FillInfo(info, int(w), int(h));
+                      });
 }
 
 // The file, the picture with room for 32-bit decoding, libtiff's buffers
@@ -181,20 +190,14 @@ SPI_EXPORT int GetPictureInfo(const char* buf, long len, unsigned flag, SusiePic
 // itself is taken here) and a second picture to turn into.
 SPI_EXPORT int GetPictureMemory(const char* buf, long len, unsigned flag, uint64_t* bytes) {
     if (!bytes) return SPI_OTHER_ERROR;
-    spi::Input in;
-    if (!spi::LoadInput(buf, len, flag, in)) return SPI_FILE_READ_ERROR;
-    Memory mem;
-    TiffPtr t = Open(in, mem);
-    if (!t) return SPI_NOT_SUPPORT;
-    uint32_t w, h;
-    if (!Size(t.get(), w, h)) return SPI_OUT_OF_ORDER;
-    const uint64_t picture = spi::PictureBytes(w, h, true);
-    const uint64_t strip =
-        std::max<uint64_t>(uint64_t(TIFFStripSize(t.get())),
-                           TIFFIsTiled(t.get()) ? uint64_t(TIFFTileSize(t.get())) : 0);
-    *bytes = in.size + picture + std::min(strip, picture) +
-             (Orientation(t.get(), flag) > 1 ? spi::PictureBytes(w, h) : 0);
-    return SPI_ALL_RIGHT;
+    return ReadHeader(
+        buf, len, flag, [bytes, flag](const spi::Input& in, TIFF* t, uint32_t w, uint32_t h) {
+            const uint64_t picture = spi::PictureBytes(w, h, true);
+            const uint64_t strip = std::max<uint64_t>(
+                uint64_t(TIFFStripSize(t)), TIFFIsTiled(t) ? uint64_t(TIFFTileSize(t)) : 0);
+            *bytes = in.size + picture + std::min(strip, picture) +
+                     (Orientation(t, flag) > 1 ? spi::PictureBytes(w, h) : 0);
+        });
 }
 
 SPI_EXPORT int GetPluginThreading() {

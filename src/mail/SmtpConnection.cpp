@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <netdb.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 struct ReplyStep {
@@ -51,14 +52,22 @@ std::string Upper(std::string text) {
     return text;
 }
 
-// The keywords of an EHLO reply's lines after the first: "STARTTLS", "AUTH PLAIN LOGIN", ...
-bool Offers(const std::string& reply, const std::string& keyword, const std::string& word = "") {
+// The lines of an EHLO reply after the first, upper-cased: "250-STARTTLS", ...
+std::vector<std::string> ExtensionLines(const std::string& reply) {
+    std::vector<std::string> lines;
     size_t start = reply.find('\n');
     while (start != std::string::npos) {
         const size_t end = reply.find('\n', start + 1);
-        const std::string line =
-            Upper(reply.substr(start + 1, end == std::string::npos ? end : end - start - 1));
+        lines.push_back(
+            Upper(reply.substr(start + 1, end == std::string::npos ? end : end - start - 1)));
         start = end;
+    }
+    return lines;
+}
+
+// The keywords of an EHLO reply's lines after the first: "STARTTLS", "AUTH PLAIN LOGIN", ...
+bool Offers(const std::string& reply, const std::string& keyword, const std::string& word = "") {
+    for (const std::string& line : ExtensionLines(reply)) {
         if (line.size() < 4) continue;
         std::string rest = line.substr(4) + " ";
         if (rest.compare(0, keyword.size() + 1, keyword + " ") != 0) continue;
@@ -70,12 +79,7 @@ bool Offers(const std::string& reply, const std::string& keyword, const std::str
 
 // The number after "SIZE" in an EHLO reply: -1 when not announced, 0 for no fixed limit.
 long long AnnouncedSize(const std::string& reply) {
-    size_t start = reply.find('\n');
-    while (start != std::string::npos) {
-        const size_t end = reply.find('\n', start + 1);
-        const std::string line =
-            Upper(reply.substr(start + 1, end == std::string::npos ? end : end - start - 1));
-        start = end;
+    for (const std::string& line : ExtensionLines(reply)) {
         if (line.size() < 8 || line.compare(4, 4, "SIZE") != 0) continue;
         if (line.size() > 8 && line[8] != ' ') continue;
         long long value = 0;

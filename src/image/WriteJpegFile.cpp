@@ -1,5 +1,5 @@
 // The encoded bytes of EncodeJpeg, written through an atomic file.
-#include "image/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "image/EncodePicture.h"
 #include "image/WritePicture.h"
 

@@ -1,6 +1,6 @@
 #include "phone/PhoneImageFile.h"
 
-#include "image/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "image/DibPtr.h"
 #include "image/EncodePicture.h"
 #include "image/ReadPictureStream.h"

@@ -1,6 +1,6 @@
 #include "phone/PhoneImageResultFile.h"
 
-#include "image/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "phone/PhoneImageFile.h"
 #include "platform/Paths.h"
 

@@ -1,7 +1,7 @@
 #include "image/WritePicture.h"
 #include "PictureFiles.h"
 #include "TestDibs.h"
-#include "image/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "image/ReadPicture.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,8 @@
-// Colour profiles through Little CMS 2. Relative colorimetric with black-point
-// compensation: colours inside sRGB keep their values, those outside are
-// clipped, and the darkest tone of the profile maps to sRGB's black so that
-// shadows keep their detail.
-#include "image/RecordedLook.h"
+#include "image/IccToSrgb.h"
 
 #include "image/IccProfileCost.h"
 
+#include <cmath>
 #include <cstring>
 #include <lcms2.h>
 #include <memory>
@@ -37,74 +34,89 @@ cmsHTRANSFORM ToSrgb(cmsHPROFILE in, cmsUInt32Number inFormat) {
     return t;
 }
 
-// The grey profile's tone curve as 256 sRGB levels.
-bool GreyLevels(cmsHPROFILE profile, uint8_t levels[256]) {
+// A grey profile's tone curve applied to each channel of grey pixels.
+bool GreyRowsToSrgb(BgrRows rows, cmsHPROFILE profile) {
     cmsHTRANSFORM t = ToSrgb(profile, TYPE_GRAY_8);
     if (!t) return false;
-    uint8_t in[256], out[256 * 3];
+    uint8_t levels[256], out[256 * 3];
     for (int i = 0; i < 256; ++i)
-        in[i] = uint8_t(i);
-    cmsDoTransform(t, in, out, 256);
+        levels[i] = uint8_t(i);
+    cmsDoTransform(t, levels, out, 256);
     cmsDeleteTransform(t);
     for (int i = 0; i < 256; ++i)
         levels[i] = out[i * 3 + 1];
+    for (int y = 0; y < rows.height; ++y) {
+        uint8_t* p = rows.Row(y);
+        for (int x = 0; x < rows.width * 3; ++x)
+            p[x] = levels[p[x]];
+    }
     return true;
+}
+
+bool RgbRowsToSrgb(BgrRows rows, cmsHPROFILE profile) {
+    cmsHTRANSFORM t = ToSrgb(profile, TYPE_BGR_8);
+    if (!t) return false;
+    std::vector<uint8_t> row(size_t(rows.width) * 3);
+    for (int y = 0; y < rows.height; ++y) {
+        std::memcpy(row.data(), rows.Row(y), row.size());
+        cmsDoTransform(t, row.data(), rows.Row(y), cmsUInt32Number(rows.width));
+    }
+    cmsDeleteTransform(t);
+    return true;
+}
+
+// Only a profile of the samples' kind fits.
+bool ProfileRowsToSrgb(BgrRows rows, cmsHPROFILE profile, bool greySamples) {
+    if (!profile || !rows.top || rows.width <= 0 || rows.height <= 0) return false;
+    const cmsColorSpaceSignature space = cmsGetColorSpace(profile);
+    if (greySamples) return space == cmsSigGrayData && GreyRowsToSrgb(rows, profile);
+    return space == cmsSigRgbData && RgbRowsToSrgb(rows, profile);
 }
 
 } // namespace
 
-bool ConvertDibToSrgb(HDIB dib, const uint8_t* icc, size_t size, bool greySamples) {
-    if (!dib) return false;
+bool IccRowsToSrgb(BgrRows rows, const uint8_t* icc, size_t size, bool greySamples) {
     ProfilePtr profile = OpenProfile(icc, size);
-    if (!profile) return false;
-    const cmsColorSpaceSignature space = cmsGetColorSpace(profile.get());
-    const int bits = DibBitCount(dib);
-    if (bits != 24 && bits > 8) return false;
-    const int w = DibWidth(dib), h = DibHeight(dib);
+    return profile && ProfileRowsToSrgb(rows, profile.get(), greySamples);
+}
 
-    if (greySamples != (space == cmsSigGrayData)) return false;
-    if (space == cmsSigGrayData) {
-        uint8_t levels[256];
-        if (!GreyLevels(profile.get(), levels)) return false;
-        if (bits <= 8) {
-            RGBQUAD* table = DibColorTable(dib);
-            for (int i = 0; i < DibColorCount(dib); ++i)
-                table[i] = RGBQUAD{levels[table[i].rgbBlue], levels[table[i].rgbGreen],
-                                   levels[table[i].rgbRed], 0};
-            return true;
-        }
-        const int64_t stride = DibStride(w, 24);
-        for (int y = 0; y < h; ++y) {
-            uint8_t* p = DibBits(dib) + y * stride;
-            for (int x = 0; x < w * 3; ++x)
-                p[x] = levels[p[x]];
-        }
-        return true;
-    }
-    if (space != cmsSigRgbData) return false;
-    cmsHTRANSFORM t = ToSrgb(profile.get(), TYPE_BGR_8);
-    if (!t) return false;
-    if (bits <= 8) {
-        RGBQUAD* table = DibColorTable(dib);
-        const int n = DibColorCount(dib);
-        std::vector<uint8_t> in(size_t(n) * 3), out(size_t(n) * 3);
-        for (int i = 0; i < n; ++i)
-            in[i * 3] = table[i].rgbBlue, in[i * 3 + 1] = table[i].rgbGreen,
-                   in[i * 3 + 2] = table[i].rgbRed;
-        cmsDoTransform(t, in.data(), out.data(), cmsUInt32Number(n));
-        for (int i = 0; i < n; ++i)
-            table[i] = RGBQUAD{out[i * 3], out[i * 3 + 1], out[i * 3 + 2], 0};
+bool PrimariesRowsToSrgb(BgrRows rows, const float xy[8], int transfer) {
+    for (int i = 0; i < 8; ++i)
+        if (!(xy[i] > 0.0f && xy[i] < 1.0f)) return false;
+    // sRGB primaries and white with an sRGB-like curve: nothing to do.
+    const float srgb[8] = {0.64f, 0.33f, 0.30f, 0.60f, 0.15f, 0.06f, 0.3127f, 0.3290f};
+    bool same = true;
+    for (int i = 0; i < 8; ++i)
+        same = same && std::fabs(xy[i] - srgb[i]) < 0.001f;
+    const bool srgbCurve = transfer == 13 || transfer == 2 || transfer == 1 || transfer == 6 ||
+                           transfer == 14 || transfer == 15;
+    if (same && srgbCurve) return false;
+
+    cmsToneCurve* curve = nullptr;
+    if (transfer == 1 || transfer == 6 || transfer == 14 || transfer == 15) {
+        // BT.709's camera curve, inverted: Y = ((X + 0.099) / 1.099)^(1/0.45).
+        const double p[5] = {1.0 / 0.45, 1.0 / 1.099, 0.099 / 1.099, 1.0 / 4.5, 0.081};
+        curve = cmsBuildParametricToneCurve(nullptr, 4, p);
+    } else if (transfer == 4) {
+        curve = cmsBuildGamma(nullptr, 2.2);
+    } else if (transfer == 5) {
+        curve = cmsBuildGamma(nullptr, 2.8);
+    } else if (transfer == 8) {
+        curve = cmsBuildGamma(nullptr, 1.0);
     } else {
-        const int64_t stride = DibStride(w, 24);
-        std::vector<uint8_t> row(size_t(w) * 3);
-        for (int y = 0; y < h; ++y) {
-            uint8_t* p = DibBits(dib) + y * stride;
-            std::memcpy(row.data(), p, row.size());
-            cmsDoTransform(t, row.data(), p, cmsUInt32Number(w));
-        }
+        // sRGB's curve, also for unspecified or high-dynamic-range curves
+        // that are not brought down here.
+        const double p[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+        curve = cmsBuildParametricToneCurve(nullptr, 4, p);
     }
-    cmsDeleteTransform(t);
-    return true;
+    if (!curve) return false;
+    const cmsCIExyY white = {xy[6], xy[7], 1.0};
+    const cmsCIExyYTRIPLE primaries = {
+        {xy[0], xy[1], 1.0}, {xy[2], xy[3], 1.0}, {xy[4], xy[5], 1.0}};
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    ProfilePtr profile(cmsCreateRGBProfile(&white, &primaries, curves));
+    cmsFreeToneCurve(curve);
+    return profile && ProfileRowsToSrgb(rows, profile.get(), false);
 }
 
 struct CmykToSrgb {

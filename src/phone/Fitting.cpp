@@ -1,9 +1,10 @@
-#include "phone/ReduceStage.h"
+#include "phone/Fitting.h"
 
 #include "image/BlurredPsnr.h"
+#include "image/PaletteDib.h"
 #include "image/ReduceDibColors.h"
 #include "image/ReduceDibColorsIq.h"
-#include "phone/PhoneConversion.h"
+#include "phone/CarrierRules.h"
 #include "phone/PhoneImageFile.h"
 
 #include <algorithm>
@@ -16,24 +17,10 @@
 
 namespace {
 
-const PhoneProfile* ProfileOf(const OutputSettings& s) {
-    if (s.profileIndex < 1 || s.profileIndex > kPhoneProfileCount) return nullptr;
-    return &kPhoneProfiles[s.profileIndex - 1];
-}
-
 long EncodedSize(HDIB image, bool png, int quality) {
     std::vector<uint8_t> bytes;
     if (!EncodePhoneImage(image, png, quality, &bytes)) return 0;
     return long(bytes.size());
-}
-
-// A grey format stays grey whatever palette the quantizer found.
-void MakePaletteGrey(HDIB dib) {
-    RGBQUAD* table = DibColorTable(dib);
-    for (int i = 0, n = DibColorCount(dib); i < n; ++i) {
-        const int v = (table[i].rgbRed + table[i].rgbGreen + table[i].rgbBlue + 1) / 3;
-        table[i].rgbRed = table[i].rgbGreen = table[i].rgbBlue = uint8_t(v);
-    }
 }
 
 constexpr long kNoSize = LONG_MAX; // nothing could be made or encoded
@@ -310,20 +297,6 @@ void FitJpeg(HDIB base, const ReduceStageOptions& options, PhoneImageResult* r) 
     r->image.reset(CopyDib(base));
 }
 
-// The chosen image's bytes, kept with it so that nobody encodes it again;
-// the size is theirs. A cancelled stage keeps no image at all.
-void KeepEncoding(const ReduceStageOptions& options, PhoneImageResult* r) {
-    if (options.cancelled && options.cancelled()) {
-        *r = PhoneImageResult{};
-        return;
-    }
-    r->encoded.clear();
-    if (r->image && EncodePhoneImage(r->image.get(), r->png, r->jpegQuality, &r->encoded))
-        r->bytes = long(r->encoded.size());
-    else
-        r->bytes = 0;
-}
-
 } // namespace
 
 HDIB ReducePaletteCandidate(HDIB base, int n, bool dither, Quantizer quantizer, bool grey) {
@@ -344,63 +317,13 @@ HDIB ReducePaletteCandidate(HDIB base, int n, bool dither, Quantizer quantizer, 
     return out;
 }
 
-long CarrierLimit(const OutputSettings& settings, bool png) {
-    const PhoneProfile* p = ProfileOf(settings);
-    return p && p->carrier == 'E' && png ? kEzwebPngLimit : kJSkyLimit;
-}
-
-int ColorCap(const OutputSettings& settings) {
-    const PhoneProfile* p = ProfileOf(settings);
-    if (!p) return 256;
-    return p->colorClass == 1 ? 2 : p->colorClass == 2 ? 4 : 256;
-}
-
-PhoneImageResult ReduceAndEncode(HDIB base, const OutputSettings& settings,
-                                 const ReduceStageOptions& options) {
-    PhoneImageResult r;
-    r.png = IsPngFormat(settings.formatFlags);
-    r.jpegQuality = settings.jpegQuality;
-    if (!base || DibBitCount(base) != 24) return r;
-    if (options.fit) {
-        r.fitted = true;
-        const PhoneProfile* p = ProfileOf(settings);
-        r.carrier = p ? p->carrier : 'J';
-        r.limit = options.fitLimit > 0 ? options.fitLimit : CarrierLimit(settings, r.png);
-        if (r.png)
-            FitPalette(base, settings, options, &r);
-        else
-            FitJpeg(base, options, &r);
-        KeepEncoding(options, &r);
-        return r;
-    }
-    // The better palette serves the optimised and grey formats; the web-safe
-    // and full-colour ones are the same with either quantizer.
-    const bool iq = options.quantizer == Quantizer::ImageQuant &&
-                    !(settings.formatFlags & OF_WEBSAFE) && settings.colorCount >= 1;
-    if (iq) {
-        r.image.reset(ReduceDibColorsIq(base, settings.colorCount, true));
-        if (r.image && (settings.formatFlags & OF_GRAY)) MakePaletteGrey(r.image.get());
-    }
-    if (!r.image) r.image.reset(ReduceBaseImage(base, settings));
-    KeepEncoding(options, &r);
-    return r;
-}
-
-std::string FittedChoice(const PhoneImageResult& r) {
-    if (!r.fitted || r.bytes <= 0) return {};
-    char choice[32];
-    if (r.png)
-        std::snprintf(choice, sizeof choice, "%d色", r.image ? DibColorCount(r.image.get()) : 0);
+void FitToLimit(HDIB base, const OutputSettings& settings, const ReduceStageOptions& options,
+                PhoneImageResult* r) {
+    r->fitted = true;
+    r->carrier = CarrierOf(settings);
+    r->limit = options.fitLimit > 0 ? options.fitLimit : CarrierLimit(settings, r->png);
+    if (r->png)
+        FitPalette(base, settings, options, r);
     else
-        std::snprintf(choice, sizeof choice, "画質 %d%s", JpegQualityOf(r.jpegQuality),
-                      r.jpegQuality & kJpegFullChroma ? " 4:4:4" : "");
-    return choice;
-}
-
-std::string PhoneImageReadout(const PhoneImageResult& r) {
-    const std::string verdict = SizeReadout(r.bytes, r.png);
-    if (!r.fitted || r.bytes <= 0) return verdict;
-    // The size check's verdict on every carrier, after the kind's name: the
-    // readout and the size check never judge differently.
-    return FittedChoice(r) + verdict.substr(verdict.find(' '));
+        FitJpeg(base, options, r);
 }

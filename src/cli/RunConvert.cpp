@@ -5,7 +5,6 @@
 #include "cli/RunBatch.h"
 #include "cli/SourcePicture.h"
 #include "cli/TerminalText.h"
-#include "image/RecordedLook.h"
 #include "mail/MailAttachmentFile.h"
 #include "mail/PhoneMail.h"
 #include "phone/PhoneImageFile.h"
@@ -221,7 +220,6 @@ int RunConvertOnce(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
             return kExitUsage;
         }
     }
-    SetRecordedLookUse(RecordedLookUse{o.applyOrientation, o.applyColorProfile});
     if (o.batch) return RunBatch(o, out, err);
     return RunSingle(o, security, login, out, err);
 }

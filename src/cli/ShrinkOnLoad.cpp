@@ -28,7 +28,7 @@ void Turn(const ConvertOptions& o, int* w, int* h) {
 
 ConversionSource FullPicture(const std::string& path, const ConvertOptions& o) {
     ConversionSource s;
-    PictureRead read = ReadPictureFileWithReason(path.c_str());
+    PictureRead read = ReadPictureFileWithReason(path.c_str(), o.read);
     s.picture.reset(read.picture);
     s.problem = read.problem;
     s.kind = read.kind;
@@ -46,7 +46,7 @@ ConversionSource ReadConversionSource(const std::string& path, const ConvertOpti
                                       int targetWidth, int targetHeight) {
     int w = 0, h = 0;
     if (o.resample != ResampleMode::Smooth || !IsJpegPath(path) ||
-        !ReadJpegSize(path.c_str(), &w, &h))
+        !ReadJpegSize(path.c_str(), &w, &h, o.read))
         return FullPicture(path, o);
     Turn(o, &w, &h);
     RECT sel{0, 0, w, h};
@@ -57,7 +57,7 @@ ConversionSource ReadConversionSource(const std::string& path, const ConvertOpti
     if (denom == 1) return FullPicture(path, o);
 
     ConversionSource s;
-    s.picture.reset(ReadJpegFileScaled(path.c_str(), denom));
+    s.picture.reset(ReadJpegFileScaled(path.c_str(), denom, o.read));
     if (!s.picture) return FullPicture(path, o);
     if (DibBitCount(s.picture.get()) != 24) { // grey files come as 8 bits
         s.picture.reset(ConvertDibTo24(s.picture.get()));

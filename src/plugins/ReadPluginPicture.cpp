@@ -64,12 +64,13 @@ PictureProblem ProblemOf(int result, int refusal) {
 
 } // namespace
 
-PictureRead ReadPluginPictureWithReason(CSusiePluginHost& host, const char* path) {
+PictureRead ReadPluginPictureWithReason(CSusiePluginHost& host, const char* path,
+                                        ReadOptions options) {
     HLOCAL hInfo = nullptr, hBits = nullptr;
     // The picture's own header gives its size: asking GetPictureInfo as well
     // would make the plug-in parse the file a second time.
     int refusal = SPI_NOT_SUPPORT;
-    const int result = host.LoadPicture(path, &hInfo, &hBits, nullptr, &refusal);
+    const int result = host.LoadPicture(path, &hInfo, &hBits, nullptr, &refusal, options);
     if (result != SPI_ALL_RIGHT) return PictureRead::Failed(ProblemOf(result, refusal));
     const void* header = LocalLock(hInfo);
     const void* bits = LocalLock(hBits);
@@ -89,14 +90,14 @@ PictureRead ReadPluginPictureWithReason(CSusiePluginHost& host, const char* path
     return read;
 }
 
-PictureRead ReadPluginPictureWithReason(const char* path) {
-    return ReadPluginPictureWithReason(thePluginHost, path);
+PictureRead ReadPluginPictureWithReason(const char* path, ReadOptions options) {
+    return ReadPluginPictureWithReason(thePluginHost, path, options);
 }
 
-HDIB ReadPluginPicture(CSusiePluginHost& host, const char* path) {
-    return ReadPluginPictureWithReason(host, path).picture;
+HDIB ReadPluginPicture(CSusiePluginHost& host, const char* path, ReadOptions options) {
+    return ReadPluginPictureWithReason(host, path, options).picture;
 }
 
-HDIB ReadPluginPicture(const char* path) {
-    return ReadPluginPicture(thePluginHost, path);
+HDIB ReadPluginPicture(const char* path, ReadOptions options) {
+    return ReadPluginPicture(thePluginHost, path, options);
 }

@@ -126,7 +126,8 @@ bool ReadProperties(const BoxReader& r, uint64_t payload, uint64_t end, HeifMeta
                 for (uint64_t k = 0; k < n && c.ok; ++k) {
                     const uint64_t v = c.Take(flags & 1 ? 2 : 1);
                     // One-byte entries keep the essential bit at 0x80.
-                    props.push_back(flags & 1 ? uint16_t(v) : uint16_t((v & 0x80) << 8 | (v & 0x7F)));
+                    props.push_back(flags & 1 ? uint16_t(v)
+                                              : uint16_t((v & 0x80) << 8 | (v & 0x7F)));
                 }
                 if (c.ok) ItemFor(meta, id).properties = std::move(props);
             }

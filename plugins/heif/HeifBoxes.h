@@ -24,9 +24,9 @@ struct HeifItem {
     uint32_t id = 0;
     uint32_t type = 0; // FourCc: "hvc1", "grid", "Exif", ...
     bool hidden = false;
-    int construction = 0;              // iloc's construction method: 0 file, 1 idat, 2 item
-    std::vector<HeifSpan> extents;     // offsets into the file, or into idat's payload
-    std::vector<uint16_t> properties;  // ipco indexes from 1; 0x8000 marks an essential one
+    int construction = 0;             // iloc's construction method: 0 file, 1 idat, 2 item
+    std::vector<HeifSpan> extents;    // offsets into the file, or into idat's payload
+    std::vector<uint16_t> properties; // ipco indexes from 1; 0x8000 marks an essential one
 };
 
 struct HeifReference {
@@ -37,8 +37,8 @@ struct HeifReference {
 
 struct HeifMeta {
     HeifSpan ftyp, hdlr;
-    HeifSpan idat;                     // the payload only
-    std::vector<HeifSpan> properties;  // ipco's boxes; property n is properties[n - 1]
+    HeifSpan idat;                    // the payload only
+    std::vector<HeifSpan> properties; // ipco's boxes; property n is properties[n - 1]
     uint32_t primary = 0;
     std::vector<HeifItem> items;
     std::vector<HeifReference> references;

@@ -130,10 +130,9 @@ int DecodeInto(heif_image_handle* handle, bool transform, const spi::HeifRect* c
     options->ignore_transformations = transform ? 0 : 1;
     options->convert_hdr_to_8bit = 1;
     heif_image* decoded = nullptr;
-    const heif_error e =
-        heif_decode_image(handle, &decoded, heif_colorspace_RGB,
-                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
-                          options.get());
+    const heif_error e = heif_decode_image(
+        handle, &decoded, heif_colorspace_RGB,
+        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
     std::unique_ptr<heif_image, ImageFree> image(decoded);
     if (e.code != heif_error_Ok || !image) return SPI_OUT_OF_ORDER;
 
@@ -203,12 +202,15 @@ std::unique_ptr<heif_image_handle, HandleFree> ThumbnailFor(heif_image_handle* p
         if (heif_image_handle_get_thumbnail(primary, ids[size_t(i)], &t).code != heif_error_Ok)
             continue;
         std::unique_ptr<heif_image_handle, HandleFree> hold(t);
-        const int64_t tw = upright ? heif_image_handle_get_width(t) : heif_image_handle_get_ispe_width(t);
-        const int64_t th = upright ? heif_image_handle_get_height(t) : heif_image_handle_get_ispe_height(t);
+        const int64_t tw =
+            upright ? heif_image_handle_get_width(t) : heif_image_handle_get_ispe_width(t);
+        const int64_t th =
+            upright ? heif_image_handle_get_height(t) : heif_image_handle_get_ispe_height(t);
         if (tw <= 0 || th <= 0 || heif_image_handle_has_alpha_channel(t)) continue;
         // Its shape: tw / th within one thumbnail pixel of fullW / fullH.
         if (std::abs(tw * fullH - th * fullW) > std::max(fullW, fullH)) continue;
-        if ((sel.right - sel.left) * tw < minW * fullW || (sel.bottom - sel.top) * th < minH * fullH)
+        if ((sel.right - sel.left) * tw < minW * fullW ||
+            (sel.bottom - sel.top) * th < minH * fullH)
             continue;
         if (best && heif_image_handle_get_width(best.get()) <= heif_image_handle_get_width(t))
             continue;
@@ -233,16 +235,14 @@ int DecodeGridPart(const spi::Input& in, const spi::HeifGridPicture& grid, bool 
     const spi::HeifRect stored = spi::StoredRect(sel, turns, w, h);
     std::vector<uint8_t> part;
     spi::HeifRect covered;
-    if (!spi::SubGridFile(in.data, in.size, grid, stored, &part, &covered))
-        return SPI_NOT_SUPPORT;
+    if (!spi::SubGridFile(in.data, in.size, grid, stored, &part, &covered)) return SPI_NOT_SUPPORT;
     if (covered.right - covered.left == w && covered.bottom - covered.top == h)
         return SPI_NOT_SUPPORT; // every tile: the whole decode is no dearer
     std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
     if (!context) return SPI_NO_MEMORY;
     heif_context_set_maximum_image_size_limit(context.get(), 16384);
     heif_image_handle* handle = nullptr;
-    if (heif_context_read_from_memory_without_copy(context.get(), part.data(), part.size(),
-                                                   nullptr)
+    if (heif_context_read_from_memory_without_copy(context.get(), part.data(), part.size(), nullptr)
                 .code != heif_error_Ok ||
         heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok)
         return SPI_OUT_OF_ORDER;
@@ -273,8 +273,8 @@ int DecodeRegion(const spi::Input& in, unsigned flag, const SpiRegionRequest& wa
     std::unique_ptr<heif_image_handle, HandleFree> thumbnail;
     int r = SPI_NOT_SUPPORT;
     if (!sel.Empty())
-        thumbnail = ThumbnailFor(p.handle.get(), upright, sel, fullW, fullH, want.minWidth,
-                                 want.minHeight);
+        thumbnail =
+            ThumbnailFor(p.handle.get(), upright, sel, fullW, fullH, want.minWidth, want.minHeight);
     if (thumbnail) {
         r = DecodeInto(thumbnail.get(), upright, nullptr, pic);
         colours = thumbnail.get();
@@ -296,8 +296,8 @@ int DecodeRegion(const spi::Input& in, unsigned flag, const SpiRegionRequest& wa
     if (r != SPI_ALL_RIGHT) return r;
     if (!spi::Progress(cb, 1, 2, data)) return SPI_ABORT;
     if (spi::WantsColours(flag)) ApplyProfile(colours, pic);
-    *got = SpiRegionAnswer{int32_t(shown.left),  int32_t(shown.top), int32_t(shown.right),
-                           int32_t(shown.bottom), int32_t(fullW),    int32_t(fullH)};
+    *got = SpiRegionAnswer{int32_t(shown.left),   int32_t(shown.top), int32_t(shown.right),
+                           int32_t(shown.bottom), int32_t(fullW),     int32_t(fullH)};
     return pic.HandOver(phInfo, phBits);
 }
 
@@ -349,8 +349,8 @@ SPI_EXPORT int GetPicture(const char* buf, long len, unsigned flag, HLOCAL* phIn
 }
 
 SPI_EXPORT int GetPictureRegion(const char* buf, long len, unsigned flag,
-                                const SpiRegionRequest* want, SpiRegionAnswer* got,
-                                HLOCAL* phInfo, HLOCAL* phBits, SPI_PROGRESS cb, intptr_t data) {
+                                const SpiRegionRequest* want, SpiRegionAnswer* got, HLOCAL* phInfo,
+                                HLOCAL* phBits, SPI_PROGRESS cb, intptr_t data) {
     if (!want || !got || !phInfo || !phBits) return SPI_OTHER_ERROR;
     spi::Input in;
     if (!spi::LoadInput(buf, len, flag, in)) return SPI_FILE_READ_ERROR;

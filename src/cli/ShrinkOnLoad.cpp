@@ -55,8 +55,8 @@ ConversionSource PluginPart(const std::string& path, const ConvertOptions& o, in
     SpiRegionRequest want{0, 0, kAll, kAll, 2 * targetWidth, 2 * targetHeight};
     if (Sideways(o)) std::swap(want.minWidth, want.minHeight);
     if (o.hasSelection)
-        want = SpiRegionRequest{o.selection.left, o.selection.top, o.selection.right,
-                                o.selection.bottom, want.minWidth, want.minHeight};
+        want = SpiRegionRequest{o.selection.left,   o.selection.top, o.selection.right,
+                                o.selection.bottom, want.minWidth,   want.minHeight};
     SpiRegionAnswer got{};
     PictureRead read = ReadPluginPart(path, want, &got);
     if (!read.picture) return FullPicture(path, o); // it reports why, as every read does

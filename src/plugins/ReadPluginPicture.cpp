@@ -63,7 +63,7 @@ PictureProblem ProblemOf(int result, int refusal) {
 }
 
 PictureRead ReadThroughHost(CSusiePluginHost& host, const char* path, const SpiRegionRequest* want,
-                        SpiRegionAnswer* got) {
+                            SpiRegionAnswer* got) {
     HLOCAL hInfo = nullptr, hBits = nullptr;
     // The picture's own header gives its size: asking GetPictureInfo as well
     // would make the plug-in parse the file a second time.

@@ -211,11 +211,30 @@ TEST(ShrinkOnLoad, GridHeicComesAsThumbnailOrPart) {
         {{heic, "--check", "--resample", "smooth"}, 12, 4, 34, 24, 136, 96, {}},
         {{heic, "--check", "--resample", "smooth", "--rotate", "90"}, 12, 4, 34, 24, 96, 136, {}},
         {{heic, "--check", "--resample", "smooth"}, 13, 1, 136, 96, 136, 96, {}},
-        {{heic, "--check", "--resample", "smooth", "--select", "40,40,60,60"}, 12, 1, 20, 20, 136, 96,
+        {{heic, "--check", "--resample", "smooth", "--select", "40,40,60,60"},
+         12,
+         1,
+         20,
+         20,
+         136,
+         96,
          {40, 40, 60, 60}},
-        {{heic, "--check", "--resample", "nearest", "--select", "40,40,60,60"}, 12, 1, 136, 96, 136, 96, {}},
+        {{heic, "--check", "--resample", "nearest", "--select", "40,40,60,60"},
+         12,
+         1,
+         136,
+         96,
+         136,
+         96,
+         {}},
         {{heic, "--check", "--resample", "smooth", "--select", "40,40,60,60", "--rotate", "270"},
-         12, 1, 136, 96, 96, 136, {}},
+         12,
+         1,
+         136,
+         96,
+         96,
+         136,
+         {}},
     };
     for (const auto& c : cases) {
         ConversionSource s = ReadConversionSource(heic, Options(c.args), c.target, c.target);
@@ -244,9 +263,9 @@ TEST(ShrinkOnLoad, PartOfAGridMakesTheSamePhoneImage) {
         std::vector<DibPtr> made;
         for (const std::string& in : {GridFixture(), png}) {
             const std::string out = dir.File("o.png");
-            const std::vector<std::string> args = {in,   "--custom", "20x20",  "-f",
-                                                   "10", "--resample", "smooth", "--select",
-                                                   select, "-o",       out};
+            const std::vector<std::string> args = {in,     "--custom",   "20x20",  "-f",
+                                                   "10",   "--resample", "smooth", "--select",
+                                                   select, "-o",         out};
             std::FILE* sink = std::tmpfile();
             ASSERT_EQ(RunConvert(Options(args), sink, sink), kExitOk);
             std::fclose(sink);

@@ -62,7 +62,8 @@ TEST_F(HeifPart, PartHasTheWholePicturesPixels) {
             int differing = 0;
             for (int y = 0; y < RectHeight(shown); ++y)
                 for (int x = 0; x < RectWidth(shown); ++x)
-                    differing += Px(part.get(), x, y) != Px(whole.get(), shown.left + x, shown.top + y);
+                    differing +=
+                        Px(part.get(), x, y) != Px(whole.get(), shown.left + x, shown.top + y);
             EXPECT_EQ(differing, 0) << name << " part at " << r.left << "," << r.top;
         }
     }
@@ -87,7 +88,7 @@ TEST_F(HeifPart, ThumbnailOnlyWhenLargeEnough) {
         DibPtr whole(ReadPictureFile(path.c_str()));
         ASSERT_TRUE(whole);
         for (const auto& c : cases) {
-            const SpiRegionRequest want{c.part.left,  c.part.top,   c.part.right,
+            const SpiRegionRequest want{c.part.left,   c.part.top, c.part.right,
                                         c.part.bottom, c.minWidth, c.minHeight};
             SpiRegionAnswer got{};
             DibPtr pic(ReadPluginPicturePart(path.c_str(), want, &got).picture);

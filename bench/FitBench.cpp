@@ -353,7 +353,7 @@ void BM_FitQuality(benchmark::State& state) {
     state.counters["c_bytes"] = double(c.bytes);
     state.counters["d_bytes"] = double(d.bytes);
 }
-BENCHMARK(BM_FitQuality)->DenseRange(0, 10)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FitQuality)->DenseRange(0, 12)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // (c) against (d1) alone, the comparison the palette fitting is held to:
 // c_minus_d1_dB is the fitting's lead (negative: it trails pngquant --speed 1).
@@ -381,6 +381,6 @@ void BM_FitAgainstPngquant(benchmark::State& state) {
     state.counters["c_bytes"] = double(c.bytes);
     state.counters["d1_bytes"] = double(d1.bytes);
 }
-BENCHMARK(BM_FitAgainstPngquant)->DenseRange(0, 10)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FitAgainstPngquant)->DenseRange(0, 12)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

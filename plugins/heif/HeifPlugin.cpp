@@ -8,6 +8,7 @@
 #include "PluginCommon.h"
 #include "PluginLook.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -225,19 +226,18 @@ int OrientationOf(int quarterTurns) {
     return kOrientation[quarterTurns & 3];
 }
 
-// The part `sel` of the upright grid `grid` from its tiles that `sel` touches
-// alone, into `pic`; `shown` gets the part `pic` shows. SPI_NOT_SUPPORT when
-// the file's layout does not allow it (the caller decodes whole).
-int DecodeGridPart(const spi::Input& in, const spi::HeifGridPicture& grid, bool upright,
-                   const spi::HeifRect& sel, spi::Picture24& pic, spi::HeifRect* shown) {
-    const int turns = upright ? grid.quarterTurns : 0;
-    const int64_t w = grid.layout.width, h = grid.layout.height;
-    const spi::HeifRect stored = spi::StoredRect(sel, turns, w, h);
+// The rectangle `stored` of the stored grid from the tiles it touches alone,
+// into `pic`. SPI_NOT_SUPPORT when the file's layout does not allow it, or
+// `stored` takes every tile and `allowWhole` is false (the caller then
+// decodes the file whole, which is no dearer).
+int DecodeStoredPart(const spi::Input& in, const spi::HeifGridPicture& grid,
+                     const spi::HeifRect& stored, bool allowWhole, spi::Picture24& pic) {
     std::vector<uint8_t> part;
     spi::HeifRect covered;
     if (!spi::SubGridFile(in.data, in.size, grid, stored, &part, &covered)) return SPI_NOT_SUPPORT;
-    if (covered.right - covered.left == w && covered.bottom - covered.top == h)
-        return SPI_NOT_SUPPORT; // every tile: the whole decode is no dearer
+    if (!allowWhole && covered.right - covered.left == grid.layout.width &&
+        covered.bottom - covered.top == grid.layout.height)
+        return SPI_NOT_SUPPORT;
     std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
     if (!context) return SPI_NO_MEMORY;
     heif_context_set_maximum_image_size_limit(context.get(), 16384);
@@ -249,10 +249,71 @@ int DecodeGridPart(const spi::Input& in, const spi::HeifGridPicture& grid, bool 
     std::unique_ptr<heif_image_handle, HandleFree> hold(handle);
     const spi::HeifRect crop{stored.left - covered.left, stored.top - covered.top,
                              stored.right - covered.left, stored.bottom - covered.top};
-    if (int r = DecodeInto(handle, false, &crop, pic); r != SPI_ALL_RIGHT) return r;
-    if (!spi::MakeUpright(pic, OrientationOf(turns))) return SPI_NO_MEMORY;
-    *shown = sel;
+    return DecodeInto(handle, false, &crop, pic);
+}
+
+// The rectangle `stored` shrunk `k` times (each pixel the mean of a k x k
+// block, fewer at the far edges), decoded one row of tiles at a time, so that
+// no more than a row of decoded tiles is held besides the small result.
+int DecodeStoredShrunk(const spi::Input& in, const spi::HeifGridPicture& grid,
+                       const spi::HeifRect& stored, int k, spi::Picture24& pic) {
+    const int64_t ow = (stored.right - stored.left + k - 1) / k;
+    const int64_t oh = (stored.bottom - stored.top + k - 1) / k;
+    if (!spi::AcceptableSize(ow, oh)) return SPI_NO_MEMORY;
+    std::vector<uint32_t> sums(size_t(ow) * size_t(oh) * 3, 0), counts(size_t(ow) * size_t(oh), 0);
+    const int64_t tileH = grid.tileHeight;
+    for (int64_t top = stored.top; top < stored.bottom;) {
+        const int64_t bottom = std::min(stored.bottom, (top / tileH + 1) * tileH);
+        spi::Picture24 band(0, 0);
+        if (int r = DecodeStoredPart(
+                in, grid, spi::HeifRect{stored.left, top, stored.right, bottom}, true, band);
+            r != SPI_ALL_RIGHT)
+            return r;
+        for (int y = 0; y < band.Height(); ++y) {
+            const size_t row = size_t((top - stored.top + y) / k) * size_t(ow);
+            const uint8_t* s = band.Row(y);
+            for (int x = 0; x < band.Width(); ++x, s += 3) {
+                const size_t at = row + size_t(x / k);
+                uint32_t* sum = &sums[at * 3];
+                sum[0] += s[0], sum[1] += s[1], sum[2] += s[2];
+                ++counts[at];
+            }
+        }
+        top = bottom;
+    }
+    spi::Picture24 out{int(ow), int(oh)};
+    if (!out.ok()) return SPI_NO_MEMORY;
+    for (int y = 0; y < out.Height(); ++y) {
+        uint8_t* d = out.Row(y);
+        for (int x = 0; x < out.Width(); ++x, d += 3) {
+            const size_t at = size_t(y) * size_t(ow) + size_t(x);
+            const uint32_t n = std::max<uint32_t>(counts[at], 1);
+            for (int c = 0; c < 3; ++c)
+                d[c] = uint8_t((sums[at * 3 + size_t(c)] + n / 2) / n);
+        }
+    }
+    pic.Swap(out);
     return SPI_ALL_RIGHT;
+}
+
+// The part `sel` of the upright grid `grid`, `k` times smaller (each pixel the
+// mean of a k x k block) when k > 1, from the tiles `sel` touches alone.
+int DecodeGridPart(const spi::Input& in, const spi::HeifGridPicture& grid, bool upright,
+                   const spi::HeifRect& sel, int k, spi::Picture24& pic) {
+    const int turns = upright ? grid.quarterTurns : 0;
+    const spi::HeifRect stored = spi::StoredRect(sel, turns, grid.layout.width, grid.layout.height);
+    const int r = k > 1 ? DecodeStoredShrunk(in, grid, stored, k, pic)
+                        : DecodeStoredPart(in, grid, stored, false, pic);
+    if (r != SPI_ALL_RIGHT) return r;
+    return spi::MakeUpright(pic, OrientationOf(turns)) ? SPI_ALL_RIGHT : SPI_NO_MEMORY;
+}
+
+// How many times smaller than `sel` a picture may be that still holds it at
+// minW x minH (1 without a size); at most 32.
+int ShrinkFactor(const spi::HeifRect& sel, int64_t minW, int64_t minH) {
+    if (minW <= 0 || minH <= 0) return 1;
+    const int64_t k = std::min((sel.right - sel.left) / minW, (sel.bottom - sel.top) / minH);
+    return int(std::clamp<int64_t>(k, 1, 32));
 }
 
 int DecodeRegion(const spi::Input& in, unsigned flag, const SpiRegionRequest& want,
@@ -285,8 +346,11 @@ int DecodeRegion(const spi::Input& in, unsigned flag, const SpiRegionRequest& wa
             // The grid as libheif sees it, or the file is left to libheif whole.
             const spi::HeifRect all =
                 spi::UprightRect(spi::HeifRect{0, 0, w, h}, upright ? grid.quarterTurns : 0, w, h);
-            if (all.right == fullW && all.bottom == fullH)
-                r = DecodeGridPart(in, grid, upright, sel, pic, &shown);
+            if (all.right == fullW && all.bottom == fullH) {
+                r = DecodeGridPart(in, grid, upright, sel,
+                                   ShrinkFactor(sel, want.minWidth, want.minHeight), pic);
+                if (r == SPI_ALL_RIGHT) shown = sel;
+            }
         }
     }
     if (r == SPI_NOT_SUPPORT) {

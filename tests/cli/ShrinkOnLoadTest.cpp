@@ -196,7 +196,8 @@ std::string GridFixture() {
 
 // A grid HEIC (136 x 96 in 32-pixel tiles, with a 34 x 24 thumbnail) read
 // for smooth shrinking comes as its thumbnail when that holds the selection
-// at twice the target, else as the selection's part; the nearest path, and a
+// at twice the target, else as the selection's part from its tiles, shrunk
+// as far as it still holds twice the target; the nearest path, and a
 // selection that rotations turn, read the whole picture.
 TEST(ShrinkOnLoad, GridHeicComesAsThumbnailOrPart) {
     const std::string heic = GridFixture();
@@ -210,7 +211,8 @@ TEST(ShrinkOnLoad, GridHeicComesAsThumbnailOrPart) {
     } cases[] = {
         {{heic, "--check", "--resample", "smooth"}, 12, 4, 34, 24, 136, 96, {}},
         {{heic, "--check", "--resample", "smooth", "--rotate", "90"}, 12, 4, 34, 24, 96, 136, {}},
-        {{heic, "--check", "--resample", "smooth"}, 13, 1, 136, 96, 136, 96, {}},
+        // Too small a thumbnail: the tiles, averaged over 3 x 3 blocks.
+        {{heic, "--check", "--resample", "smooth"}, 13, 136.0 / 46, 46, 32, 136, 96, {}},
         {{heic, "--check", "--resample", "smooth", "--select", "40,40,60,60"},
          12,
          1,

@@ -69,6 +69,40 @@ TEST_F(HeifPart, PartHasTheWholePicturesPixels) {
     }
 }
 
+// A part asked for at half its size, larger than the thumbnail holds it,
+// comes from the tiles shrunk twice: each pixel the mean of its 2 x 2 block
+// of the whole picture.
+TEST_F(HeifPart, ShrunkPartIsTheMeanOfItsBlocks) {
+    const RECT r{8, 4, 128, 88}; // 120 x 84: 60 x 42 blocks
+    for (const char* name : kGrids) {
+        const std::string path = Fixture(name);
+        DibPtr whole(ReadPictureFile(path.c_str()));
+        ASSERT_TRUE(whole);
+        SpiRegionAnswer got{};
+        DibPtr pic(ReadPluginPicturePart(path.c_str(),
+                                         SpiRegionRequest{r.left, r.top, r.right, r.bottom, 60, 42},
+                                         &got)
+                       .picture);
+        ASSERT_TRUE(pic);
+        EXPECT_EQ((RECT{got.left, got.top, got.right, got.bottom}), r);
+        ASSERT_EQ(DibWidth(pic.get()), 60) << name;
+        ASSERT_EQ(DibHeight(pic.get()), 42) << name;
+        int differing = 0;
+        for (int y = 0; y < 42; ++y)
+            for (int x = 0; x < 60; ++x)
+                for (int shift : {0, 8, 16}) {
+                    int sum = 0;
+                    for (int j = 0; j < 2; ++j)
+                        for (int i = 0; i < 2; ++i)
+                            sum += int(Px(whole.get(), r.left + 2 * x + i, r.top + 2 * y + j) >>
+                                           shift &
+                                       255);
+                    differing += int(Px(pic.get(), x, y) >> shift & 255) != (sum + 2) / 4;
+                }
+        EXPECT_EQ(differing, 0) << name;
+    }
+}
+
 // The thumbnail stands in only when it holds the part at the size asked for;
 // it comes upright like the picture.
 TEST_F(HeifPart, ThumbnailOnlyWhenLargeEnough) {

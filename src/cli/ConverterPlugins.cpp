@@ -41,6 +41,12 @@ void EnsureConverterPluginsLoaded() {
     });
 }
 
+PictureRead ReadPluginPart(const std::string& path, const SpiRegionRequest& want,
+                           SpiRegionAnswer* got, ReadOptions options) {
+    EnsureConverterPluginsLoaded();
+    return ReadPluginPicturePart(path.c_str(), want, got, options);
+}
+
 bool LoadConverterPlugins(const std::vector<std::string>& extraFolders, std::string* error) {
     for (const std::string& folder : extraFolders) {
         if (!IsFolder(folder)) {

@@ -62,15 +62,14 @@ PictureProblem ProblemOf(int result, int refusal) {
     }
 }
 
-} // namespace
-
-PictureRead ReadPluginPictureWithReason(CSusiePluginHost& host, const char* path,
-                                        ReadOptions options) {
+PictureRead ReadThroughHost(CSusiePluginHost& host, const char* path, const SpiRegionRequest* want,
+                            SpiRegionAnswer* got, ReadOptions options) {
     HLOCAL hInfo = nullptr, hBits = nullptr;
     // The picture's own header gives its size: asking GetPictureInfo as well
     // would make the plug-in parse the file a second time.
     int refusal = SPI_NOT_SUPPORT;
-    const int result = host.LoadPicture(path, &hInfo, &hBits, nullptr, &refusal, options);
+    const int result =
+        host.LoadPicture(path, &hInfo, &hBits, nullptr, &refusal, want, got, options);
     if (result != SPI_ALL_RIGHT) return PictureRead::Failed(ProblemOf(result, refusal));
     const void* header = LocalLock(hInfo);
     const void* bits = LocalLock(hBits);
@@ -88,6 +87,18 @@ PictureRead ReadPluginPictureWithReason(CSusiePluginHost& host, const char* path
     // The plug-in's picture was there; only its header or size was unusable.
     if (!dib) read.problem = PictureProblem::Damaged;
     return read;
+}
+
+} // namespace
+
+PictureRead ReadPluginPictureWithReason(CSusiePluginHost& host, const char* path,
+                                        ReadOptions options) {
+    return ReadThroughHost(host, path, nullptr, nullptr, options);
+}
+
+PictureRead ReadPluginPicturePart(const char* path, const SpiRegionRequest& want,
+                                  SpiRegionAnswer* got, ReadOptions options) {
+    return ReadThroughHost(thePluginHost, path, &want, got, options);
 }
 
 PictureRead ReadPluginPictureWithReason(const char* path, ReadOptions options) {

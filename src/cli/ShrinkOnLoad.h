@@ -18,9 +18,10 @@ struct ConversionSource {
     DibPtr picture;                                // null when the file cannot be read
     PictureProblem problem = PictureProblem::None; // why there is no picture
     std::string kind;                              // the kind no plug-in reads
-    int fullWidth = 0;  // the picture's size at full scale, after the rotations:
-    int fullHeight = 0; //   selections are given in these pixels
-    int scaleDenom = 1; // the picture is this many times smaller than full scale
+    bool partial = false; // the file broke off: the decoder filled in the rest
+    int fullWidth = 0;    // the picture's size at full scale, after the rotations:
+    int fullHeight = 0;   //   selections are given in these pixels
+    int scaleDenom = 1;   // the picture is this many times smaller than full scale
 };
 
 // Reads the picture at `path` as a 24-bit picture. With --resample smooth

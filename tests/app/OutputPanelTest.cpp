@@ -192,6 +192,25 @@ TEST_F(OutputPanelTest, PreviewHoldsTheLargestTargetsInsideTheScreen) {
     EXPECT_TRUE(Panel()->rect().contains(Panel()->Readout()->geometry()));
 }
 
+// The brightness/contrast dialog sits along the top of the window: the
+// handset's screen stays in sight while the sliders move.
+TEST_F(OutputPanelTest, FilterDialogLeavesTheHandsetScreenInSight) {
+    ASSERT_NO_FATAL_FAILURE(OpenPicture(200, 100));
+    ChooseRow(Panel()->ProfileList(), 22);
+    CPhonePreview* preview = Panel()->Preview();
+    const QRect screen = preview->Drawing().screen.translated(preview->BackdropOrigin());
+    const QRect onScreen(preview->mapToGlobal(screen.topLeft()), screen.size());
+    QRect dialog;
+    WithModal([&] { m_frame->OnCmdMsg(ID_FILTER); },
+              [&](QWidget* modal) {
+                  dialog = modal->frameGeometry();
+                  modal->close();
+              });
+    ASSERT_TRUE(dialog.isValid());
+    EXPECT_FALSE(dialog.intersects(onScreen));
+    EXPECT_TRUE(m_frame->screen()->availableGeometry().contains(dialog));
+}
+
 // Closed, the lists show each row whole; the fitted choice and the readout
 // show their longest texts whole.
 TEST_F(OutputPanelTest, ListsAndLabelsShowWholeTexts) {

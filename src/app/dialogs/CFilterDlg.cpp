@@ -111,6 +111,21 @@ CFilterDlg::CFilterDlg(QWidget* parent)
     m_brightness->setFocus();
 }
 
+void CFilterDlg::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner) return;
+    const QRect inside = owner->geometry(); // in screen coordinates
+    const QRect frame = frameGeometry();
+    QPoint place(inside.center().x() - frame.width() / 2, inside.top());
+    if (const QScreen* screen = owner->screen()) {
+        const QRect area = screen->availableGeometry();
+        place.setX(qBound(area.left(), place.x(), area.right() + 1 - frame.width()));
+        place.setY(qBound(area.top(), place.y(), area.bottom() + 1 - frame.height()));
+    }
+    move(place);
+}
+
 int32_t CFilterDlg::Parameter() const {
     return BrightnessContrastParam(m_brightness->value(), m_contrast->value());
 }

@@ -35,6 +35,13 @@ class CFilterDlg : public QDialog {
     // image rebuilt.
     void ShowFiltered(HDIB filtered, const QImage& display);
 
+  protected:
+    // Placed along the top of its parent window, over the menus, the toolbar
+    // and the top of the handset: the handset's screen and most of the
+    // picture stay in sight while the sliders move. (Where the platform
+    // places windows itself, as on Wayland, it does so.)
+    void showEvent(QShowEvent* e) override;
+
   private:
     CReleaseSlider* m_brightness;
     CReleaseSlider* m_contrast;

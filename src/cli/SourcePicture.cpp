@@ -52,7 +52,7 @@ DibPtr ReadSourcePicture(const std::string& path, const ConvertOptions& o, int t
         if (ignored) notes->push_back(IgnoredProfileText(path, ignored));
         if (loaded.partial) notes->push_back(PartialPictureText(path));
     }
-    *scale = SourceScale{loaded.fullWidth, loaded.fullHeight, loaded.scaleDenom};
+    *scale = SourceScale{loaded.fullWidth, loaded.fullHeight, loaded.scaleDenom, loaded.shown};
     DibPtr source = std::move(loaded.picture);
     if (!source) {
         *error =

@@ -5,7 +5,7 @@
 #include "app/HandsetDrawing.h"
 #include "image/ReadPicture.h"
 #include "phone/JpegSetting.h"
-#include "phone/PhoneImageFile.h"
+#include "phone/PhoneImageReadout.h"
 #include "phone/ReduceStage.h"
 #include "platform/InstallPaths.h"
 #include "platform/Paths.h"

@@ -21,6 +21,7 @@
 #include "image/ReadPicture.h"
 #include "phone/PhoneConversion.h"
 #include "phone/PhoneImageFile.h"
+#include "phone/PhoneImageReadout.h"
 #include "phone/ReduceStage.h"
 
 #include <benchmark/benchmark.h>
@@ -353,6 +354,34 @@ void BM_FitQuality(benchmark::State& state) {
     state.counters["c_bytes"] = double(c.bytes);
     state.counters["d_bytes"] = double(d.bytes);
 }
-BENCHMARK(BM_FitQuality)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FitQuality)->DenseRange(0, 12)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// (c) against (d1) alone, the comparison the palette fitting is held to:
+// c_minus_d1_dB is the fitting's lead (negative: it trails pngquant --speed 1).
+void BM_FitAgainstPngquant(benchmark::State& state) {
+    const size_t i = size_t(state.range(0));
+    const std::vector<std::string> paths = PicturePaths();
+    if (i >= paths.size() || !Bases()[i]) {
+        state.SkipWithError("no such picture");
+        return;
+    }
+    HDIB base = Bases()[i].get();
+    BlurredPicture reference;
+    BlurPicture(base, &reference);
+    Figures c, d1;
+    for (auto _ : state) {
+        c = Fitted(base, Quantizer::ImageQuant, reference);
+        d1 = Pngquant(base, reference, 1);
+    }
+    state.SetLabel(Name(paths[i]));
+    state.counters["c_dB"] = c.psnr;
+    state.counters["d1_dB"] = d1.psnr;
+    state.counters["c_minus_d1_dB"] = c.psnr - d1.psnr;
+    state.counters["c_colors"] = c.colors;
+    state.counters["d1_colors"] = d1.colors;
+    state.counters["c_bytes"] = double(c.bytes);
+    state.counters["d1_bytes"] = double(d1.bytes);
+}
+BENCHMARK(BM_FitAgainstPngquant)->DenseRange(0, 12)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

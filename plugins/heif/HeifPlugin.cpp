@@ -3,10 +3,14 @@
 // to 8 bits, transparency over white, its colour profile (ICC or nclx)
 // converted to sRGB.
 
+#include "HeifGrid.h"
 #include "HeifItemCount.h"
 #include "PluginCommon.h"
-#include "PluginLook.h"
+#include "image/IccToSrgb.h"
+#include "image/Orientation.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <libheif/heif.h>
@@ -102,7 +106,7 @@ void ApplyProfile(heif_image_handle* h, spi::Picture24& pic) {
         std::vector<uint8_t> icc(heif_image_handle_get_raw_color_profile_size(h));
         if (!icc.empty() &&
             heif_image_handle_get_raw_color_profile(h, icc.data()).code == heif_error_Ok)
-            spi::IccToSrgb(pic, icc.data(), icc.size());
+            IccRowsToSrgb(pic.Rows(), icc.data(), icc.size(), false);
         return;
     }
     // libheif may fail (reserved primaries, say) with the record allocated.
@@ -114,27 +118,25 @@ void ApplyProfile(heif_image_handle* h, spi::Picture24& pic) {
                          nclx->color_primary_green_x, nclx->color_primary_green_y,
                          nclx->color_primary_blue_x,  nclx->color_primary_blue_y,
                          nclx->color_primary_white_x, nclx->color_primary_white_y};
-    spi::PrimariesToSrgb(pic, xy, int(nclx->transfer_characteristics));
+    PrimariesRowsToSrgb(pic.Rows(), xy, int(nclx->transfer_characteristics));
 }
 
-int Decode(const spi::Input& in, unsigned flag, HLOCAL* phInfo, HLOCAL* phBits, SPI_PROGRESS cb,
-           intptr_t data) {
-    Primary p;
-    if (int r = Open(in, p); r != SPI_ALL_RIGHT) return r;
-    if (!spi::Progress(cb, 0, 2, data)) return SPI_ABORT;
-    const bool alpha = heif_image_handle_has_alpha_channel(p.handle.get()) != 0;
-    const bool premultiplied = heif_image_handle_is_premultiplied_alpha(p.handle.get()) != 0;
+// Decodes `h` into `pic`: the part `crop` of the decoded picture (all of it
+// when null), transparency over white.
+int DecodeInto(heif_image_handle* handle, bool transform, const spi::HeifRect* crop,
+               spi::Picture24& pic) {
+    const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
+    const bool premultiplied = heif_image_handle_is_premultiplied_alpha(handle) != 0;
     std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
     if (!options) return SPI_NO_MEMORY;
-    options->ignore_transformations = spi::WantsOrientation(flag) ? 0 : 1;
+    options->ignore_transformations = transform ? 0 : 1;
     options->convert_hdr_to_8bit = 1;
     heif_image* decoded = nullptr;
     const heif_error e = heif_decode_image(
-        p.handle.get(), &decoded, heif_colorspace_RGB,
+        handle, &decoded, heif_colorspace_RGB,
         alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
     std::unique_ptr<heif_image, ImageFree> image(decoded);
     if (e.code != heif_error_Ok || !image) return SPI_OUT_OF_ORDER;
-    if (!spi::Progress(cb, 1, 2, data)) return SPI_ABORT;
 
     int stride = 0;
     const uint8_t* plane =
@@ -144,12 +146,15 @@ int Decode(const spi::Input& in, unsigned flag, HLOCAL* phInfo, HLOCAL* phBits, 
     const int bpp = heif_image_get_bits_per_pixel(image.get(), heif_channel_interleaved);
     const int n = alpha ? 4 : 3;
     if (!plane || w <= 0 || h <= 0 || bpp != n * 8 || stride < w * n) return SPI_OUT_OF_ORDER;
-    spi::Picture24 pic(w, h);
-    if (!pic.ok()) return SPI_NO_MEMORY;
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* s = plane + size_t(y) * size_t(stride);
-        uint8_t* d = pic.Row(y);
-        for (int x = 0; x < w; ++x, s += n, d += 3) {
+    const spi::HeifRect part = crop ? *crop : spi::HeifRect{0, 0, w, h};
+    if (part.Empty() || part.left < 0 || part.top < 0 || part.right > w || part.bottom > h)
+        return SPI_OUT_OF_ORDER;
+    spi::Picture24 out(int(part.right - part.left), int(part.bottom - part.top));
+    if (!out.ok()) return SPI_NO_MEMORY;
+    for (int y = 0; y < out.Height(); ++y) {
+        const uint8_t* s = plane + size_t(part.top + y) * size_t(stride) + size_t(part.left) * n;
+        uint8_t* d = out.Row(y);
+        for (int x = 0; x < out.Width(); ++x, s += n, d += 3) {
             if (!alpha) {
                 d[0] = s[2], d[1] = s[1], d[2] = s[0];
             } else if (premultiplied) {
@@ -164,8 +169,200 @@ int Decode(const spi::Input& in, unsigned flag, HLOCAL* phInfo, HLOCAL* phBits, 
             }
         }
     }
-    image.reset();
+    pic.Swap(out);
+    return SPI_ALL_RIGHT;
+}
+
+int Decode(const spi::Input& in, unsigned flag, HLOCAL* phInfo, HLOCAL* phBits, SPI_PROGRESS cb,
+           intptr_t data) {
+    Primary p;
+    if (int r = Open(in, p); r != SPI_ALL_RIGHT) return r;
+    if (!spi::Progress(cb, 0, 2, data)) return SPI_ABORT;
+    spi::Picture24 pic(0, 0);
+    if (int r = DecodeInto(p.handle.get(), spi::WantsOrientation(flag), nullptr, pic);
+        r != SPI_ALL_RIGHT)
+        return r;
+    if (!spi::Progress(cb, 1, 2, data)) return SPI_ABORT;
     if (spi::WantsColours(flag)) ApplyProfile(p.handle.get(), pic);
+    return pic.HandOver(phInfo, phBits);
+}
+
+// The smallest thumbnail that holds `sel` (of the full picture, `fullW` x
+// `fullH`) at `minW` x `minH` or more and shows the whole picture in its
+// shape (to within a pixel); null when none does.
+std::unique_ptr<heif_image_handle, HandleFree> ThumbnailFor(heif_image_handle* primary,
+                                                            bool upright, const spi::HeifRect& sel,
+                                                            int64_t fullW, int64_t fullH,
+                                                            int64_t minW, int64_t minH) {
+    std::unique_ptr<heif_image_handle, HandleFree> best;
+    const int count = heif_image_handle_get_number_of_thumbnails(primary);
+    if (count <= 0 || minW <= 0 || minH <= 0) return best;
+    std::vector<heif_item_id> ids(static_cast<size_t>(count));
+    const int listed = heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(), count);
+    for (int i = 0; i < listed; ++i) {
+        heif_image_handle* t = nullptr;
+        if (heif_image_handle_get_thumbnail(primary, ids[size_t(i)], &t).code != heif_error_Ok)
+            continue;
+        std::unique_ptr<heif_image_handle, HandleFree> hold(t);
+        const int64_t tw =
+            upright ? heif_image_handle_get_width(t) : heif_image_handle_get_ispe_width(t);
+        const int64_t th =
+            upright ? heif_image_handle_get_height(t) : heif_image_handle_get_ispe_height(t);
+        if (tw <= 0 || th <= 0 || heif_image_handle_has_alpha_channel(t)) continue;
+        // Its shape: tw / th within one thumbnail pixel of fullW / fullH.
+        if (std::abs(tw * fullH - th * fullW) > std::max(fullW, fullH)) continue;
+        if ((sel.right - sel.left) * tw < minW * fullW ||
+            (sel.bottom - sel.top) * th < minH * fullH)
+            continue;
+        if (best && heif_image_handle_get_width(best.get()) <= heif_image_handle_get_width(t))
+            continue;
+        best = std::move(hold);
+    }
+    return best;
+}
+
+// Quarter turns anticlockwise as the orientation numbers of the upright code.
+int OrientationOf(int quarterTurns) {
+    static const int kOrientation[4] = {1, 8, 3, 6};
+    return kOrientation[quarterTurns & 3];
+}
+
+// The rectangle `stored` of the stored grid from the tiles it touches alone,
+// into `pic`. SPI_NOT_SUPPORT when the file's layout does not allow it, or
+// `stored` takes every tile and `allowWhole` is false (the caller then
+// decodes the file whole, which is no dearer).
+int DecodeStoredPart(const spi::Input& in, const spi::HeifGridPicture& grid,
+                     const spi::HeifRect& stored, bool allowWhole, spi::Picture24& pic) {
+    std::vector<uint8_t> part;
+    spi::HeifRect covered;
+    if (!spi::SubGridFile(in.data, in.size, grid, stored, &part, &covered)) return SPI_NOT_SUPPORT;
+    if (!allowWhole && covered.right - covered.left == grid.layout.width &&
+        covered.bottom - covered.top == grid.layout.height)
+        return SPI_NOT_SUPPORT;
+    std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
+    if (!context) return SPI_NO_MEMORY;
+    heif_context_set_maximum_image_size_limit(context.get(), 16384);
+    heif_image_handle* handle = nullptr;
+    if (heif_context_read_from_memory_without_copy(context.get(), part.data(), part.size(), nullptr)
+                .code != heif_error_Ok ||
+        heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok)
+        return SPI_OUT_OF_ORDER;
+    std::unique_ptr<heif_image_handle, HandleFree> hold(handle);
+    const spi::HeifRect crop{stored.left - covered.left, stored.top - covered.top,
+                             stored.right - covered.left, stored.bottom - covered.top};
+    return DecodeInto(handle, false, &crop, pic);
+}
+
+// The rectangle `stored` shrunk `k` times (each pixel the mean of a k x k
+// block, fewer at the far edges), decoded one row of tiles at a time, so that
+// no more than a row of decoded tiles is held besides the small result.
+int DecodeStoredShrunk(const spi::Input& in, const spi::HeifGridPicture& grid,
+                       const spi::HeifRect& stored, int k, spi::Picture24& pic) {
+    const int64_t ow = (stored.right - stored.left + k - 1) / k;
+    const int64_t oh = (stored.bottom - stored.top + k - 1) / k;
+    if (!spi::AcceptableSize(ow, oh)) return SPI_NO_MEMORY;
+    std::vector<uint32_t> sums(size_t(ow) * size_t(oh) * 3, 0), counts(size_t(ow) * size_t(oh), 0);
+    const int64_t tileH = grid.tileHeight;
+    for (int64_t top = stored.top; top < stored.bottom;) {
+        const int64_t bottom = std::min(stored.bottom, (top / tileH + 1) * tileH);
+        spi::Picture24 band(0, 0);
+        if (int r = DecodeStoredPart(
+                in, grid, spi::HeifRect{stored.left, top, stored.right, bottom}, true, band);
+            r != SPI_ALL_RIGHT)
+            return r;
+        for (int y = 0; y < band.Height(); ++y) {
+            const size_t row = size_t((top - stored.top + y) / k) * size_t(ow);
+            const uint8_t* s = band.Row(y);
+            for (int x = 0; x < band.Width(); ++x, s += 3) {
+                const size_t at = row + size_t(x / k);
+                uint32_t* sum = &sums[at * 3];
+                sum[0] += s[0], sum[1] += s[1], sum[2] += s[2];
+                ++counts[at];
+            }
+        }
+        top = bottom;
+    }
+    spi::Picture24 out{int(ow), int(oh)};
+    if (!out.ok()) return SPI_NO_MEMORY;
+    for (int y = 0; y < out.Height(); ++y) {
+        uint8_t* d = out.Row(y);
+        for (int x = 0; x < out.Width(); ++x, d += 3) {
+            const size_t at = size_t(y) * size_t(ow) + size_t(x);
+            const uint32_t n = std::max<uint32_t>(counts[at], 1);
+            for (int c = 0; c < 3; ++c)
+                d[c] = uint8_t((sums[at * 3 + size_t(c)] + n / 2) / n);
+        }
+    }
+    pic.Swap(out);
+    return SPI_ALL_RIGHT;
+}
+
+// The part `sel` of the upright grid `grid`, `k` times smaller (each pixel the
+// mean of a k x k block) when k > 1, from the tiles `sel` touches alone.
+int DecodeGridPart(const spi::Input& in, const spi::HeifGridPicture& grid, bool upright,
+                   const spi::HeifRect& sel, int k, spi::Picture24& pic) {
+    const int turns = upright ? grid.quarterTurns : 0;
+    const spi::HeifRect stored = spi::StoredRect(sel, turns, grid.layout.width, grid.layout.height);
+    const int r = k > 1 ? DecodeStoredShrunk(in, grid, stored, k, pic)
+                        : DecodeStoredPart(in, grid, stored, false, pic);
+    if (r != SPI_ALL_RIGHT) return r;
+    return spi::MakeUpright(pic, OrientationOf(turns)) ? SPI_ALL_RIGHT : SPI_NO_MEMORY;
+}
+
+// How many times smaller than `sel` a picture may be that still holds it at
+// minW x minH (1 without a size); at most 32.
+int ShrinkFactor(const spi::HeifRect& sel, int64_t minW, int64_t minH) {
+    if (minW <= 0 || minH <= 0) return 1;
+    const int64_t k = std::min((sel.right - sel.left) / minW, (sel.bottom - sel.top) / minH);
+    return int(std::clamp<int64_t>(k, 1, 32));
+}
+
+int DecodeRegion(const spi::Input& in, unsigned flag, const SpiRegionRequest& want,
+                 SpiRegionAnswer* got, HLOCAL* phInfo, HLOCAL* phBits, SPI_PROGRESS cb,
+                 intptr_t data) {
+    Primary p;
+    if (int r = Open(in, p); r != SPI_ALL_RIGHT) return r;
+    const bool upright = spi::WantsOrientation(flag);
+    const int64_t fullW = upright ? p.width : heif_image_handle_get_ispe_width(p.handle.get());
+    const int64_t fullH = upright ? p.height : heif_image_handle_get_ispe_height(p.handle.get());
+    const spi::HeifRect sel{std::max<int64_t>(want.left, 0), std::max<int64_t>(want.top, 0),
+                            std::min<int64_t>(want.right, fullW),
+                            std::min<int64_t>(want.bottom, fullH)};
+    if (!spi::Progress(cb, 0, 2, data)) return SPI_ABORT;
+    spi::Picture24 pic(0, 0);
+    spi::HeifRect shown{0, 0, fullW, fullH};
+    heif_image_handle* colours = p.handle.get();
+    std::unique_ptr<heif_image_handle, HandleFree> thumbnail;
+    int r = SPI_NOT_SUPPORT;
+    if (!sel.Empty())
+        thumbnail =
+            ThumbnailFor(p.handle.get(), upright, sel, fullW, fullH, want.minWidth, want.minHeight);
+    if (thumbnail) {
+        r = DecodeInto(thumbnail.get(), upright, nullptr, pic);
+        colours = thumbnail.get();
+    } else if (!sel.Empty() && !heif_image_handle_has_alpha_channel(p.handle.get())) {
+        spi::HeifGridPicture grid;
+        if (spi::ReadHeifGridPicture(in.data, in.size, &grid)) {
+            const int64_t w = grid.layout.width, h = grid.layout.height;
+            // The grid as libheif sees it, or the file is left to libheif whole.
+            const spi::HeifRect all =
+                spi::UprightRect(spi::HeifRect{0, 0, w, h}, upright ? grid.quarterTurns : 0, w, h);
+            if (all.right == fullW && all.bottom == fullH) {
+                r = DecodeGridPart(in, grid, upright, sel,
+                                   ShrinkFactor(sel, want.minWidth, want.minHeight), pic);
+                if (r == SPI_ALL_RIGHT) shown = sel;
+            }
+        }
+    }
+    if (r == SPI_NOT_SUPPORT) {
+        shown = spi::HeifRect{0, 0, fullW, fullH};
+        r = DecodeInto(p.handle.get(), upright, nullptr, pic);
+    }
+    if (r != SPI_ALL_RIGHT) return r;
+    if (!spi::Progress(cb, 1, 2, data)) return SPI_ABORT;
+    if (spi::WantsColours(flag)) ApplyProfile(colours, pic);
+    *got = SpiRegionAnswer{int32_t(shown.left),   int32_t(shown.top), int32_t(shown.right),
+                           int32_t(shown.bottom), int32_t(fullW),     int32_t(fullH)};
     return pic.HandOver(phInfo, phBits);
 }
 
@@ -214,4 +411,13 @@ SPI_EXPORT int GetPicture(const char* buf, long len, unsigned flag, HLOCAL* phIn
     spi::Input in;
     if (!spi::LoadInput(buf, len, flag, in)) return SPI_FILE_READ_ERROR;
     return Decode(in, flag, phInfo, phBits, cb, data);
+}
+
+SPI_EXPORT int GetPictureRegion(const char* buf, long len, unsigned flag,
+                                const SpiRegionRequest* want, SpiRegionAnswer* got, HLOCAL* phInfo,
+                                HLOCAL* phBits, SPI_PROGRESS cb, intptr_t data) {
+    if (!want || !got || !phInfo || !phBits) return SPI_OTHER_ERROR;
+    spi::Input in;
+    if (!spi::LoadInput(buf, len, flag, in)) return SPI_FILE_READ_ERROR;
+    return DecodeRegion(in, flag, *want, got, phInfo, phBits, cb, data);
 }

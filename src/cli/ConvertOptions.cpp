@@ -181,7 +181,9 @@ void DeclareOptions(CLI::App& app, ConvertOptions* o, RawOptions* raw) {
            "nearest (default): one source pixel per output pixel;\n"
            "smooth: each output pixel the mean of the area it\n"
            "covers, a JPEG decoded at a reduced size when the\n"
-           "selection stays at least twice the target")
+           "selection stays at least twice the target, a HEIC\n"
+           "read as its thumbnail when that is so large, else\n"
+           "only the grid tiles the selection touches")
         ->type_name("MODE")
         ->check(Quiet(CLI::IsMember({"nearest", "smooth"})));
     app.add_flag("--lock", o->ratioLock,

@@ -41,6 +41,12 @@ void EnsureConverterPluginsLoaded() {
     });
 }
 
+PictureRead ReadPluginPart(const std::string& path, const SpiRegionRequest& want,
+                           SpiRegionAnswer* got) {
+    EnsureConverterPluginsLoaded();
+    return ReadPluginPicturePart(path.c_str(), want, got);
+}
+
 bool LoadConverterPlugins(const std::vector<std::string>& extraFolders, std::string* error) {
     for (const std::string& folder : extraFolders) {
         if (!IsFolder(folder)) {

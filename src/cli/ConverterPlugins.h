@@ -2,6 +2,9 @@
 // plus the folders named on the command line.
 #pragma once
 
+#include "image/PictureRead.h"
+#include "plugins/SusiePluginApi.h"
+
 #include <string>
 #include <vector>
 
@@ -18,3 +21,9 @@ bool LoadConverterPlugins(const std::vector<std::string>& extraFolders, std::str
 // Loads the plug-ins LoadConverterPlugins named, once; for callers that ask
 // the plug-in host directly. Safe from several threads.
 void EnsureConverterPluginsLoaded();
+
+// The part `want` of the picture at `path` through the plug-ins (loaded
+// first): `got` says what the picture shows, all zeros for the whole picture
+// at full size (a plug-in that reads no parts, or kept it whole).
+PictureRead ReadPluginPart(const std::string& path, const SpiRegionRequest& want,
+                           SpiRegionAnswer* got);

@@ -1,6 +1,7 @@
 #include "cli/OneOutput.h"
 
 #include "image/FitRectToAspect.h"
+#include "phone/CarrierRules.h"
 #include "phone/PhoneConversion.h"
 #include "phone/PhoneImageFile.h"
 #include "platform/FileErrorText.h"
@@ -20,15 +21,16 @@ PhoneImageResult MakeOutputImage(HDIB source, const SourceScale& scale, const Co
                                  const OutputSettings& settings, OutputFailure* failure,
                                  std::string* error) {
     const int w = scale.fullWidth, h = scale.fullHeight;
-    // Selections are given in full-size pixels; a picture decoded smaller
-    // stands behind them as a view shown at that reduction.
+    const RECT full{0, 0, w, h};
+    // Selections are given in full-size pixels; a picture decoded smaller, or
+    // only a part of it, stands behind them as a view shown at that reduction.
     SourceLayout layout;
     layout.source = source;
-    layout.pictureRect = RECT{0, 0, w, h};
+    layout.pictureRect = IsRectEmpty(scale.shown) ? full : scale.shown;
     layout.displayScale = scale.denom;
     layout.ratioLock = o.ratioLock;
-    layout.selection = layout.pictureRect;
-    if (o.hasSelection) layout.selection = IntersectRect(o.selection, layout.pictureRect);
+    layout.selection = full;
+    if (o.hasSelection) layout.selection = IntersectRect(o.selection, full);
     if (IsRectEmpty(layout.selection)) {
         *failure = OutputFailure::SelectionOutside;
         *error = "the selection lies outside the " + std::to_string(w) + "x" + std::to_string(h) +

@@ -1,7 +1,9 @@
 #include "cli/ShrinkOnLoad.h"
 
+#include "cli/ConverterPlugins.h"
 #include "image/ReadPicture.h"
 
+#include <climits>
 #include <string>
 #include <utility>
 
@@ -15,10 +17,6 @@ int ShrinkOnLoadDenominator(int selWidth, int selHeight, int targetWidth, int ta
 }
 
 namespace {
-
-bool IsJpegPath(const std::string& path) {
-    return SniffPictureFile(path.c_str()) == PictureKind::Jpeg;
-}
 
 // Quarter turns exchange the sides; selections refer to the turned picture.
 void Turn(const ConvertOptions& o, int* w, int* h) {
@@ -40,13 +38,58 @@ ConversionSource FullPicture(const std::string& path, const ConvertOptions& o) {
     return s;
 }
 
+bool Sideways(const ConvertOptions& o) {
+    int w = 0, h = 1;
+    Turn(o, &w, &h);
+    return w == 1;
+}
+
+// The selection (or all) through a plug-in that may hand over a thumbnail or
+// the part alone. Selections refer to the turned picture and the file's size
+// is not known before the plug-in reads it, so with rotations only the whole
+// picture is asked for.
+ConversionSource PluginPart(const std::string& path, const ConvertOptions& o, int targetWidth,
+                            int targetHeight) {
+    if (o.hasSelection && !o.rotations.empty()) return FullPicture(path, o);
+    constexpr int32_t kAll = INT32_MAX;
+    SpiRegionRequest want{0, 0, kAll, kAll, 2 * targetWidth, 2 * targetHeight};
+    if (Sideways(o)) std::swap(want.minWidth, want.minHeight);
+    if (o.hasSelection)
+        want = SpiRegionRequest{o.selection.left,   o.selection.top, o.selection.right,
+                                o.selection.bottom, want.minWidth,   want.minHeight};
+    SpiRegionAnswer got{};
+    PictureRead read = ReadPluginPart(path, want, &got);
+    if (!read.picture) return FullPicture(path, o); // it reports why, as every read does
+    ConversionSource s;
+    s.picture.reset(read.picture);
+    s.fullWidth = DibWidth(s.picture.get());
+    s.fullHeight = DibHeight(s.picture.get());
+    if (got.fullWidth > 0) {
+        const RECT shown{got.left, got.top, got.right, got.bottom};
+        const RECT full{0, 0, got.fullWidth, got.fullHeight};
+        // A part must lie in the picture and, with rotations, be all of it.
+        if (IsRectEmpty(shown) || !(IntersectRect(shown, full) == shown) ||
+            (!o.rotations.empty() && !(shown == full)))
+            return FullPicture(path, o);
+        s.scaleDenom = double(RectWidth(shown)) / s.fullWidth;
+        if (!(shown == full)) s.shown = shown;
+        s.fullWidth = got.fullWidth;
+        s.fullHeight = got.fullHeight;
+    }
+    Turn(o, &s.fullWidth, &s.fullHeight);
+    return s;
+}
+
 } // namespace
 
 ConversionSource ReadConversionSource(const std::string& path, const ConvertOptions& o,
                                       int targetWidth, int targetHeight) {
+    if (o.resample != ResampleMode::Smooth) return FullPicture(path, o);
+    const PictureKind kind = SniffPictureFile(path.c_str());
+    if (kind != PictureKind::Jpeg && kind != PictureKind::Png && kind != PictureKind::Bmp)
+        return PluginPart(path, o, targetWidth, targetHeight);
     int w = 0, h = 0;
-    if (o.resample != ResampleMode::Smooth || !IsJpegPath(path) ||
-        !ReadJpegSize(path.c_str(), &w, &h))
+    if (kind != PictureKind::Jpeg || !ReadJpegSize(path.c_str(), &w, &h))
         return FullPicture(path, o);
     Turn(o, &w, &h);
     RECT sel{0, 0, w, h};

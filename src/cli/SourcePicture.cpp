@@ -48,7 +48,7 @@ DibPtr ReadSourcePicture(const std::string& path, const ConvertOptions& o, int t
     ConversionSource loaded = ReadConversionSource(path, o, targetWidth, targetHeight);
     const char* ignored = TakeIgnoredProfileNote();
     if (note) *note = ignored ? ignored : "";
-    *scale = SourceScale{loaded.fullWidth, loaded.fullHeight, loaded.scaleDenom};
+    *scale = SourceScale{loaded.fullWidth, loaded.fullHeight, loaded.scaleDenom, loaded.shown};
     DibPtr source = std::move(loaded.picture);
     if (!source) {
         *error =

@@ -10,11 +10,13 @@
 #include <vector>
 
 // Where a decoded picture stands in the full-size picture that selections
-// are given in: a JPEG read for smooth shrinking may be `denom` times smaller.
+// are given in: a picture read for smooth shrinking may be `denom` times
+// smaller, and a plug-in may have read only a part of it.
 struct SourceScale {
     int fullWidth = 0;
     int fullHeight = 0;
-    int denom = 1;
+    double denom = 1;
+    RECT shown{}; // the part of the full picture it shows; empty: all of it
 };
 
 // Reads the file, at a reduced size when --resample smooth allows it for

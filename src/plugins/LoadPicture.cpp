@@ -45,7 +45,8 @@ unsigned LookFlags() {
 } // namespace
 
 int CSusiePluginHost::LoadPicture(const char* path, HLOCAL* phInfo, HLOCAL* phBits,
-                                  SusiePictureInfo* info, int* refusal) {
+                                  SusiePictureInfo* info, int* refusal,
+                                  const SpiRegionRequest* want, SpiRegionAnswer* got) {
     int firstRefusal = SPI_NOT_SUPPORT;
     if (!path || !phInfo || !phBits) return SPI_OTHER_ERROR;
     std::unique_ptr<char[]> head(new (std::nothrow) char[SPI_HEAD_BYTES]());
@@ -57,18 +58,23 @@ int CSusiePluginHost::LoadPicture(const char* path, HLOCAL* phInfo, HLOCAL* phBi
         const CSusiePlugin& p = m_aPlugins[i];
         const CSusiePlugin::Calling hold(p);
         if (!p.m_pIsSupported || p.m_pIsSupported(path, uintptr_t(head.get())) != 1) continue;
-        int r = SPI_NO_FUNCTION;
-        if (p.m_pGetPicture) {
+        // One try at `offset`: the part asked for from a plug-in that reads
+        // parts, else the whole picture (an answer of zeros says so).
+        const auto decode = [&](long offset) {
             // Cleared before each call, so a plug-in that claims success without
             // setting them cannot hand over what an earlier plug-in left there.
             *phInfo = *phBits = nullptr;
-            r = p.m_pGetPicture(path, 0, flag, phInfo, phBits, m_pProgressCallback,
-                                m_lCallbackData);
-            if (r != SPI_ALL_RIGHT && r != SPI_ABORT) {
-                *phInfo = *phBits = nullptr;
-                r = p.m_pGetPicture(path, kSecondOffset, flag, phInfo, phBits, m_pProgressCallback,
-                                    m_lCallbackData);
-            }
+            if (got) *got = SpiRegionAnswer{};
+            if (want && got && p.m_pGetPictureRegion)
+                return p.m_pGetPictureRegion(path, offset, flag, want, got, phInfo, phBits,
+                                             m_pProgressCallback, m_lCallbackData);
+            return p.m_pGetPicture(path, offset, flag, phInfo, phBits, m_pProgressCallback,
+                                   m_lCallbackData);
+        };
+        int r = SPI_NO_FUNCTION;
+        if (p.m_pGetPicture) {
+            r = decode(0);
+            if (r != SPI_ALL_RIGHT && r != SPI_ABORT) r = decode(kSecondOffset);
         }
         if (r != SPI_ALL_RIGHT) {
             // The head was readable and the plug-in knew it: a file it then

@@ -62,14 +62,13 @@ PictureProblem ProblemOf(int result, int refusal) {
     }
 }
 
-} // namespace
-
-PictureRead ReadPluginPictureWithReason(CSusiePluginHost& host, const char* path) {
+PictureRead ReadThroughHost(CSusiePluginHost& host, const char* path, const SpiRegionRequest* want,
+                            SpiRegionAnswer* got) {
     HLOCAL hInfo = nullptr, hBits = nullptr;
     // The picture's own header gives its size: asking GetPictureInfo as well
     // would make the plug-in parse the file a second time.
     int refusal = SPI_NOT_SUPPORT;
-    const int result = host.LoadPicture(path, &hInfo, &hBits, nullptr, &refusal);
+    const int result = host.LoadPicture(path, &hInfo, &hBits, nullptr, &refusal, want, got);
     if (result != SPI_ALL_RIGHT) return PictureRead::Failed(ProblemOf(result, refusal));
     const void* header = LocalLock(hInfo);
     const void* bits = LocalLock(hBits);
@@ -87,6 +86,17 @@ PictureRead ReadPluginPictureWithReason(CSusiePluginHost& host, const char* path
     // The plug-in's picture was there; only its header or size was unusable.
     if (!dib) read.problem = PictureProblem::Damaged;
     return read;
+}
+
+} // namespace
+
+PictureRead ReadPluginPictureWithReason(CSusiePluginHost& host, const char* path) {
+    return ReadThroughHost(host, path, nullptr, nullptr);
+}
+
+PictureRead ReadPluginPicturePart(const char* path, const SpiRegionRequest& want,
+                                  SpiRegionAnswer* got) {
+    return ReadThroughHost(thePluginHost, path, &want, got);
 }
 
 PictureRead ReadPluginPictureWithReason(const char* path) {

@@ -46,6 +46,7 @@ CSusiePlugin& CSusiePlugin::operator=(CSusiePlugin&& o) noexcept {
     m_pGetFile = o.m_pGetFile;
     m_pConfigurationDlg = o.m_pConfigurationDlg;
     m_pGetPictureMemory = o.m_pGetPictureMemory;
+    m_pGetPictureRegion = o.m_pGetPictureRegion;
     m_pSerial = std::move(o.m_pSerial);
     o.Clear();
     return *this;
@@ -69,6 +70,7 @@ void CSusiePlugin::Clear() {
     m_pGetFile = nullptr;
     m_pConfigurationDlg = nullptr;
     m_pGetPictureMemory = nullptr;
+    m_pGetPictureRegion = nullptr;
     m_pSerial.reset();
 }
 
@@ -111,6 +113,7 @@ bool CSusiePlugin::Load(const char* path) {
     m_pGetFile = Resolve<SPI_GetFile>(module, "GetFile");
     m_pConfigurationDlg = Resolve<SPI_ConfigurationDlg>(module, "ConfigurationDlg");
     m_pGetPictureMemory = Resolve<SPI_GetPictureMemory>(module, "GetPictureMemory");
+    m_pGetPictureRegion = Resolve<SPI_GetPictureRegion>(module, "GetPictureRegion");
     const auto threading = Resolve<SPI_GetPluginThreading>(module, "GetPluginThreading");
     if (!threading || threading() != SPI_THREADS_PARALLEL)
         m_pSerial = std::make_shared<std::mutex>();

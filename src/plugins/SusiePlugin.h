@@ -66,6 +66,7 @@ class CSusiePlugin {
     SPI_GetFile m_pGetFile = nullptr;
     SPI_ConfigurationDlg m_pConfigurationDlg = nullptr;
     SPI_GetPictureMemory m_pGetPictureMemory = nullptr;
+    SPI_GetPictureRegion m_pGetPictureRegion = nullptr;
     // Held around every call into a plug-in that did not declare itself
     // safe on several threads at once; null for one that did.
     std::shared_ptr<std::mutex> m_pSerial;

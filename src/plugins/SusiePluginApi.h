@@ -190,12 +190,31 @@ typedef int(SPI_CALL* SPI_PROGRESS)(int nNum, int nDenom, intptr_t lData);
  *   told from the file's header without decoding it; SPI_ALL_RIGHT when
  *   *bytes is set. A batch counts it against its memory budget; without it
  *   the host counts twice the picture's size from GetPictureInfo.
+ * GetPictureRegion(buf, len, flag, want, got, pHBInfo, pHBm, callback, lData):
+ *   as GetPicture, for a caller that needs only the part `want` of the picture
+ *   (in pixels of the picture GetPicture would hand over; it may reach past
+ *   the picture's edges) and that part no larger than minWidth x minHeight:
+ *   the plug-in may hand over a smaller picture (a thumbnail the file holds)
+ *   or only a part of the picture (the tiles the part touches), as long as
+ *   it shows all of `want` that lies in the picture. *got says which part of
+ *   the full picture the handed-over picture shows (scaled to its size) and
+ *   the full picture's size.
  * GetPluginThreading(): SPI_THREADS_PARALLEL when the plug-in's exports may
  *   run on several threads at once, each for its own file. Without it, or
  *   with any other answer, the host calls the plug-in from one thread at a
  *   time.
  */
 enum { SPI_THREADS_PARALLEL = 1 };
+
+typedef struct SpiRegionRequest {
+    int32_t left, top, right, bottom; /* the part needed */
+    int32_t minWidth, minHeight;      /* the least size it may come at (0: full size) */
+} SpiRegionRequest;
+
+typedef struct SpiRegionAnswer {
+    int32_t left, top, right, bottom; /* the part the picture shows */
+    int32_t fullWidth, fullHeight;    /* the whole picture's size */
+} SpiRegionAnswer;
 
 typedef int(SPI_CALL* SPI_GetPluginInfo)(int infono, char* buf, int buflen);
 typedef int(SPI_CALL* SPI_IsSupported)(const char* filename, uintptr_t dw);
@@ -214,6 +233,10 @@ typedef int(SPI_CALL* SPI_ConfigurationDlg)(void* parent, int fnc);
 typedef int(SPI_CALL* SPI_GetPictureMemory)(const char* buf, long len, unsigned flag,
                                             uint64_t* bytes);
 typedef int(SPI_CALL* SPI_GetPluginThreading)(void);
+typedef int(SPI_CALL* SPI_GetPictureRegion)(const char* buf, long len, unsigned flag,
+                                            const SpiRegionRequest* want, SpiRegionAnswer* got,
+                                            HLOCAL* pHBInfo, HLOCAL* pHBm,
+                                            SPI_PROGRESS lpPrgressCallback, intptr_t lData);
 
 #ifdef __cplusplus
 }

@@ -53,8 +53,12 @@ class CSusiePluginHost {
     // "not supported" or "cannot read": the file broke off or is broken after
     // a head the plug-in knew; SPI_NOT_SUPPORT when no plug-in recognised
     // it), so the caller can tell a damaged file from a strange one.
+    // With `want` and `got`, a plug-in that exports GetPictureRegion is asked
+    // for that part only and `got` says what its picture shows; `got` is all
+    // zeros when the picture is the whole one at full size.
     int LoadPicture(const char* path, HLOCAL* phInfo, HLOCAL* phBits, SusiePictureInfo* info,
-                    int* refusal = nullptr);
+                    int* refusal = nullptr, const SpiRegionRequest* want = nullptr,
+                    SpiRegionAnswer* got = nullptr);
     // The most memory reading `path` will take, as the first plug-in that
     // accepts the file tells from its header (GetPictureMemory, else twice
     // the picture GetPictureInfo describes); 0 when none can tell.
@@ -99,3 +103,7 @@ HDIB ReadPluginPicture(const char* path);
 // when one did, Unreadable when the file cannot be read.
 PictureRead ReadPluginPictureWithReason(CSusiePluginHost& host, const char* path);
 PictureRead ReadPluginPictureWithReason(const char* path);
+// The part `want` of the picture through thePluginHost, as LoadPicture asks
+// for it; `got` as LoadPicture gives it.
+PictureRead ReadPluginPicturePart(const char* path, const SpiRegionRequest& want,
+                                  SpiRegionAnswer* got);

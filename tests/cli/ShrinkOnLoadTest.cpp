@@ -1,6 +1,7 @@
 #include "cli/ShrinkOnLoad.h"
 #include "PictureFiles.h"
 #include "cli/ConvertOptions.h"
+#include "cli/ConverterPlugins.h"
 #include "cli/RunConvert.h"
 #include "image/ReadPicture.h"
 #include "image/RecordedLook.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -181,5 +183,104 @@ TEST(ShrinkOnLoad, RecordedOrientationTurnsTheReducedDecode) {
         for (int y : {0, DibHeight(p.get()) - 1})
             EXPECT_EQ(RedOverBlue(p.get(), DibWidth(p.get()) / 2, y) > 200, c.red)
                 << c.select << " " << c.resample;
+    }
+}
+
+namespace {
+
+std::string GridFixture() {
+    return std::string(QMARU_FIXTURES) + "/grid.heic";
+}
+
+} // namespace
+
+// A grid HEIC (136 x 96 in 32-pixel tiles, with a 34 x 24 thumbnail) read
+// for smooth shrinking comes as its thumbnail when that holds the selection
+// at twice the target, else as the selection's part from its tiles, shrunk
+// as far as it still holds twice the target; the nearest path, and a
+// selection that rotations turn, read the whole picture.
+TEST(ShrinkOnLoad, GridHeicComesAsThumbnailOrPart) {
+    const std::string heic = GridFixture();
+    ASSERT_TRUE(LoadConverterPlugins({}, nullptr));
+    const struct {
+        std::vector<std::string> args;
+        int target;
+        double denom;
+        int width, height, fullWidth, fullHeight;
+        RECT shown;
+    } cases[] = {
+        {{heic, "--check", "--resample", "smooth"}, 12, 4, 34, 24, 136, 96, {}},
+        {{heic, "--check", "--resample", "smooth", "--rotate", "90"}, 12, 4, 34, 24, 96, 136, {}},
+        // Too small a thumbnail: the tiles, averaged over 3 x 3 blocks.
+        {{heic, "--check", "--resample", "smooth"}, 13, 136.0 / 46, 46, 32, 136, 96, {}},
+        {{heic, "--check", "--resample", "smooth", "--select", "40,40,60,60"},
+         12,
+         1,
+         20,
+         20,
+         136,
+         96,
+         {40, 40, 60, 60}},
+        {{heic, "--check", "--resample", "nearest", "--select", "40,40,60,60"},
+         12,
+         1,
+         136,
+         96,
+         136,
+         96,
+         {}},
+        {{heic, "--check", "--resample", "smooth", "--select", "40,40,60,60", "--rotate", "270"},
+         12,
+         1,
+         136,
+         96,
+         96,
+         136,
+         {}},
+    };
+    for (const auto& c : cases) {
+        ConversionSource s = ReadConversionSource(heic, Options(c.args), c.target, c.target);
+        ASSERT_TRUE(s.picture) << c.args.size();
+        EXPECT_EQ(s.scaleDenom, c.denom) << c.args.size() << " " << c.target;
+        EXPECT_EQ(DibWidth(s.picture.get()), c.width) << c.args.size() << " " << c.target;
+        EXPECT_EQ(DibHeight(s.picture.get()), c.height) << c.args.size();
+        EXPECT_EQ(s.fullWidth, c.fullWidth) << c.args.size();
+        EXPECT_EQ(s.fullHeight, c.fullHeight) << c.args.size();
+        EXPECT_EQ(s.shown, c.shown) << c.args.size();
+    }
+}
+
+// The phone image from the tiles a selection touches is the one the whole
+// picture gives.
+TEST(ShrinkOnLoad, PartOfAGridMakesTheSamePhoneImage) {
+    ScratchFolder dir;
+    ASSERT_TRUE(LoadConverterPlugins({}, nullptr));
+    const std::string png = dir.File("whole.png");
+    {
+        DibPtr whole(ReadPictureFile(GridFixture().c_str()));
+        ASSERT_TRUE(whole);
+        ASSERT_EQ(WritePngFile(png.c_str(), whole.get()), 1);
+    }
+    for (const char* select : {"40,40,60,60", "20,10,110,70"}) {
+        std::vector<DibPtr> made;
+        for (const std::string& in : {GridFixture(), png}) {
+            const std::string out = dir.File("o.png");
+            const std::vector<std::string> args = {in,     "--custom",   "20x20",  "-f",
+                                                   "10",   "--resample", "smooth", "--select",
+                                                   select, "-o",         out};
+            std::FILE* sink = std::tmpfile();
+            ASSERT_EQ(RunConvert(Options(args), sink, sink), kExitOk);
+            std::fclose(sink);
+            made.emplace_back(ReadPngFile(out.c_str()));
+            ASSERT_TRUE(made.back());
+        }
+        ASSERT_EQ(DibWidth(made[0].get()), DibWidth(made[1].get()));
+        ASSERT_EQ(DibHeight(made[0].get()), DibHeight(made[1].get()));
+        int differing = 0;
+        for (int y = 0; y < DibHeight(made[0].get()); ++y)
+            differing += std::memcmp(DibPixelPtrTopDown(made[0].get(), 0, y),
+                                     DibPixelPtrTopDown(made[1].get(), 0, y),
+                                     size_t(DibWidth(made[0].get())) * 3) != 0;
+        EXPECT_EQ(differing, 0) << select;
     }
 }

@@ -28,7 +28,10 @@ HDIB Open(const std::string& path) {
 
 class ShippedPlugins : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { LoadPluginFolder(QMARU_PLUGIN_DIR); }
+    // Once for the whole program, which other suites share.
+    static void SetUpTestSuite() {
+        if (thePluginHost.GetCount() == 0) LoadPluginFolder(QMARU_PLUGIN_DIR);
+    }
 };
 
 TEST_F(ShippedPlugins, FilterListsTheirFormats) {

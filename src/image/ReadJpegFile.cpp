@@ -220,11 +220,16 @@ bool ReadJpegSize(const char* path, int* width, int* height) {
     return ok;
 }
 
-HDIB ReadJpegFileScaled(const char* path, int scaleDenom) {
-    if (scaleDenom != 1 && scaleDenom != 2 && scaleDenom != 4 && scaleDenom != 8) return nullptr;
+PictureRead ReadJpegPictureScaled(const char* path, int scaleDenom) {
+    if (scaleDenom != 1 && scaleDenom != 2 && scaleDenom != 4 && scaleDenom != 8)
+        return PictureRead::Failed(PictureProblem::Unreadable);
     std::FILE* f = OpenRegularFile(path);
-    if (!f) return nullptr;
-    HDIB dib = Decode(f, kMaxDibImageBytes, scaleDenom).picture;
+    if (!f) return PictureRead::Failed(PictureProblem::Unreadable);
+    PictureRead read = Decode(f, kMaxDibImageBytes, scaleDenom);
     std::fclose(f);
-    return dib;
+    return read;
+}
+
+HDIB ReadJpegFileScaled(const char* path, int scaleDenom) {
+    return ReadJpegPictureScaled(path, scaleDenom).picture;
 }

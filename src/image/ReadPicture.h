@@ -36,4 +36,6 @@ bool ReadJpegSize(const char* path, int* width, int* height);
 // ceil(width / scaleDenom) x ceil(height / scaleDenom), as ReadJpegFile's
 // result would be at that size, and grey files keep their 8 bits.
 HDIB ReadJpegFileScaled(const char* path, int scaleDenom);
+// The same with what the read found (a file that broke off is `partial`).
+PictureRead ReadJpegPictureScaled(const char* path, int scaleDenom);
 HDIB ReadPngFile(const char* path);

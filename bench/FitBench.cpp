@@ -21,6 +21,7 @@
 #include "image/ReadPicture.h"
 #include "phone/PhoneConversion.h"
 #include "phone/PhoneImageFile.h"
+#include "phone/PhoneImageReadout.h"
 #include "phone/ReduceStage.h"
 
 #include <benchmark/benchmark.h>

@@ -357,9 +357,10 @@ long StatusKiB(const char* field) {
 
 // Twenty steps on the 4000 x 3000 photo (opens and pastes, which keep the
 // picture they replace, and turns, which keep nothing) with the default
-// 512 MiB history: how far the peak resident memory rises above what the
-// program held with the photo open. The goal: no more than the budget plus one
-// picture. Counters in MiB: "peak_rise", "held" (the history at the end),
+// 512 MiB history: how far the peak resident memory (the kernel's VmHWM, so
+// every allocation counts, Qt's included) rises above what the program held
+// with the photo open. The goal: no more than the budget plus one picture.
+// Counters in MiB: "peak_rise", "goal", "held" (the history at the end),
 // "budget", "picture".
 void BM_HistoryMemory(benchmark::State& state) {
     const std::string path = BigJpeg();
@@ -392,6 +393,7 @@ void BM_HistoryMemory(benchmark::State& state) {
         state.counters["held"] = double(frame->History()->HeldBytes()) / (1 << 20);
         state.counters["budget"] = double(frame->History()->Budget()) / (1 << 20);
         state.counters["picture"] = picture;
+        state.counters["goal"] = double(frame->History()->Budget()) / (1 << 20) + picture;
         state.counters["undo_steps"] = double(frame->History()->UndoCount());
     }
 }

@@ -1,5 +1,7 @@
 #include "PluginCommon.h"
 
+#include "image/Orientation.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -118,6 +120,16 @@ void FillInfo(SusiePictureInfo* info, int width, int height) {
 
 bool Progress(SPI_PROGRESS callback, int num, int denom, intptr_t data) {
     return !callback || callback(num, denom, data) == 0;
+}
+
+bool MakeUpright(Picture24& pic, int orientation) {
+    if (orientation < 2 || orientation > 8 || !pic.ok()) return orientation >= 1;
+    const bool side = OrientationSwapsSides(orientation);
+    Picture24 up(side ? pic.Height() : pic.Width(), side ? pic.Width() : pic.Height());
+    if (!up.ok()) return false;
+    UprightRows(pic.Rows(), orientation, up.Rows());
+    pic.Swap(up);
+    return true;
 }
 
 } // namespace spi

@@ -2,6 +2,7 @@
 // answering GetPluginInfo, and handing a 24-bit picture to the host.
 #pragma once
 
+#include "image/BgrRows.h"
 #include "plugins/SusiePluginApi.h"
 
 #include <cstdint>
@@ -44,6 +45,11 @@ class Picture24 {
     void Swap(Picture24& other);
     // Row y counted from the top; 3 bytes blue, green, red per pixel.
     uint8_t* Row(int y) const;
+    // All rows, for the core's colour and orientation code (qmaru_look); no
+    // rows when the picture could not be made.
+    BgrRows Rows() const {
+        return ok() ? BgrRows{Row(0), -ptrdiff_t(m_stride), m_width, m_height} : BgrRows{};
+    }
     void Fill(uint8_t r, uint8_t g, uint8_t b);
     // The pixel block (room32: width x 4 bytes a row, bottom row first).
     uint8_t* Bits() const { return static_cast<uint8_t*>(m_bits); }
@@ -84,6 +90,21 @@ inline uint64_t PictureBytes(int64_t width, int64_t height, bool room32 = false)
     const uint64_t row = room32 && uint64_t(width) * 4 > stride ? uint64_t(width) * 4 : stride;
     return row * uint64_t(height);
 }
+
+// Whether the host asks for the picture turned and in sRGB as its file
+// records (it may ask for it as stored: SPI_KEEP_ORIENTATION,
+// SPI_KEEP_COLOURS).
+inline bool WantsOrientation(unsigned flag) {
+    return (flag & SPI_KEEP_ORIENTATION) == 0;
+}
+inline bool WantsColours(unsigned flag) {
+    return (flag & SPI_KEEP_COLOURS) == 0;
+}
+
+// Replaces `pic` with its upright form for orientation 2 to 8 (1 and other
+// values leave it). False when the new picture cannot be made; `pic` is then
+// as it was.
+bool MakeUpright(Picture24& pic, int orientation);
 
 // Fills the picture information of a 24-bit picture.
 void FillInfo(SusiePictureInfo* info, int width, int height);

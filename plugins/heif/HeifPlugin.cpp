@@ -6,7 +6,8 @@
 #include "HeifGrid.h"
 #include "HeifItemCount.h"
 #include "PluginCommon.h"
-#include "PluginLook.h"
+#include "image/IccToSrgb.h"
+#include "image/Orientation.h"
 
 #include <algorithm>
 #include <atomic>
@@ -108,7 +109,7 @@ void ApplyProfile(heif_image_handle* h, spi::Picture24& pic) {
         std::vector<uint8_t> icc(heif_image_handle_get_raw_color_profile_size(h));
         if (!icc.empty() &&
             heif_image_handle_get_raw_color_profile(h, icc.data()).code == heif_error_Ok)
-            spi::IccToSrgb(pic, icc.data(), icc.size());
+            IccRowsToSrgb(pic.Rows(), icc.data(), icc.size(), false);
         return;
     }
     // libheif may fail (reserved primaries, say) with the record allocated.
@@ -120,7 +121,7 @@ void ApplyProfile(heif_image_handle* h, spi::Picture24& pic) {
                          nclx->color_primary_green_x, nclx->color_primary_green_y,
                          nclx->color_primary_blue_x,  nclx->color_primary_blue_y,
                          nclx->color_primary_white_x, nclx->color_primary_white_y};
-    spi::PrimariesToSrgb(pic, xy, int(nclx->transfer_characteristics));
+    PrimariesRowsToSrgb(pic.Rows(), xy, int(nclx->transfer_characteristics));
 }
 
 // Decodes `h` into `pic`: the part `crop` of the decoded picture (all of it

@@ -4,7 +4,8 @@
 // to.
 
 #include "PluginCommon.h"
-#include "PluginLook.h"
+#include "image/IccToSrgb.h"
+#include "image/Orientation.h"
 
 #include <algorithm>
 #include <cstring>
@@ -111,7 +112,7 @@ void ApplyProfile(TIFF* t, spi::Picture24& pic) {
     const bool grey = TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric) == 1 &&
                       photometric == PHOTOMETRIC_MINISBLACK;
     if (TIFFGetField(t, TIFFTAG_ICCPROFILE, &size, &icc) == 1 && icc)
-        spi::IccToSrgb(pic, static_cast<const uint8_t*>(icc), size, grey);
+        IccRowsToSrgb(pic.Rows(), static_cast<const uint8_t*>(icc), size, grey);
 }
 
 int Decode(const spi::Input& in, unsigned flag, HLOCAL* phInfo, HLOCAL* phBits, SPI_PROGRESS cb,
@@ -180,7 +181,7 @@ SPI_EXPORT int GetPictureInfo(const char* buf, long len, unsigned flag, SusiePic
     if (!info) return SPI_OTHER_ERROR;
     return ReadHeader(buf, len, flag,
                       [info, flag](const spi::Input&, TIFF* t, uint32_t w, uint32_t h) {
-                          if (spi::SwapsSides(Orientation(t, flag))) std::swap(w, h);
+                          if (OrientationSwapsSides(Orientation(t, flag))) std::swap(w, h);
                           spi::FillInfo(info, int(w), int(h));
                       });
 }

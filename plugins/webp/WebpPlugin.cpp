@@ -3,7 +3,9 @@
 // applied unless the host says not to. Animated files are refused.
 
 #include "PluginCommon.h"
-#include "PluginLook.h"
+#include "image/ExifOrientation.h"
+#include "image/IccToSrgb.h"
+#include "image/Orientation.h"
 
 #include <cstring>
 #include <iterator>
@@ -87,7 +89,8 @@ int Decode(const spi::Input& in, unsigned flag, HLOCAL* phInfo, HLOCAL* phBits, 
         out[2] = spi::OverWhite(in[2], in[3]);
     });
     const Recorded recorded = ReadRecorded(in, flag);
-    if (!recorded.icc.empty()) spi::IccToSrgb(pic, recorded.icc.data(), recorded.icc.size());
+    if (!recorded.icc.empty())
+        IccRowsToSrgb(pic.Rows(), recorded.icc.data(), recorded.icc.size(), false);
     if (!spi::MakeUpright(pic, recorded.orientation)) return SPI_NO_MEMORY;
     return pic.HandOver(phInfo, phBits);
 }
@@ -108,7 +111,7 @@ SPI_EXPORT int GetPictureInfo(const char* buf, long len, unsigned flag, SusiePic
     if (!spi::LoadInput(buf, len, flag, in)) return SPI_FILE_READ_ERROR;
     WebPBitstreamFeatures f;
     if (int r = Features(in, f); r != SPI_ALL_RIGHT) return r;
-    if (spi::SwapsSides(ReadRecorded(in, flag | SPI_KEEP_COLOURS).orientation))
+    if (OrientationSwapsSides(ReadRecorded(in, flag | SPI_KEEP_COLOURS).orientation))
         std::swap(f.width, f.height);
     spi::FillInfo(info, f.width, f.height);
     return SPI_ALL_RIGHT;

@@ -1,12 +1,15 @@
 #include "app/DibClipboard.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
+#include <QImageReader>
 #include <QMimeData>
 #include <QPainter>
 
 #include "app/DrawDib.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -59,22 +62,37 @@ HDIB DibFromBmpBytes(const QByteArray& bytes) {
 
 HDIB DibFromImage(const QImage& image) {
     if (image.isNull()) return nullptr;
-    // Alpha is dropped onto white, as a picture pasted from a drawing program
-    // is expected to look.
-    QImage rgb(image.size(), QImage::Format_RGB32);
-    rgb.fill(Qt::white);
-    {
-        QPainter painter(&rgb);
-        painter.drawImage(0, 0, image);
+    const int width = image.width(), height = image.height();
+    HDIB dib = CreateDib(24, width, height);
+    if (!dib) return nullptr;
+    // A band of rows at a time: a pasted photo would otherwise be held three
+    // times over (the image, a full 32-bit copy and the picture) while it is
+    // converted. Alpha is dropped onto white, as a picture pasted from a
+    // drawing program is expected to look.
+    constexpr int kBandRows = 64;
+    QImage band(width, kBandRows, QImage::Format_RGB32);
+    if (band.isNull()) {
+        FreeDib(dib);
+        return nullptr;
     }
-    BITMAP bm{};
-    bm.bmWidth = rgb.width();
-    bm.bmHeight = rgb.height();
-    bm.bmWidthBytes = int32_t(rgb.bytesPerLine());
-    bm.bmBitsPixel = 32;
-    bm.bmBits = rgb.constBits();
-    HDIB dib = DibFromBitmap(bm);
-    return TakeAs24(dib);
+    for (int top = 0; top < height; top += kBandRows) {
+        band.fill(Qt::white);
+        {
+            QPainter painter(&band);
+            painter.drawImage(QPoint(0, 0), image, QRect(0, top, width, kBandRows));
+        }
+        const int rows = std::min(kBandRows, height - top);
+        for (int r = 0; r < rows; ++r) {
+            const QRgb* from = reinterpret_cast<const QRgb*>(band.constScanLine(r));
+            uint8_t* to = DibPixelPtrTopDown(dib, 0, top + r);
+            for (int x = 0; x < width; ++x, to += 3) {
+                to[0] = uint8_t(qBlue(from[x]));
+                to[1] = uint8_t(qGreen(from[x]));
+                to[2] = uint8_t(qRed(from[x]));
+            }
+        }
+    }
+    return dib;
 }
 
 int CopyDibToClipboard(HDIB dib, QWidget*) {
@@ -114,6 +132,13 @@ HDIB DibFromClipboardPicture(const ClipboardPicture& held) {
         if (HDIB dib = DibFromImage(QImage::fromData(held.encoded))) return dib;
     }
     return DibFromImage(held.image);
+}
+
+QSize ClipboardPictureSize(const ClipboardPicture& held) {
+    QByteArray file = held.bmp.isEmpty() ? held.encoded : held.bmp;
+    if (file.isEmpty()) return held.image.size();
+    QBuffer buffer(&file);
+    return QImageReader(&buffer).size();
 }
 
 HDIB PasteDibFromClipboard(QWidget*) {

@@ -34,6 +34,9 @@ ClipboardPicture TakeClipboardPicture();
 // A new picture (owned by the caller), or null when nothing held can be
 // read: "image/bmp" first, else the file, else the image.
 HDIB DibFromClipboardPicture(const ClipboardPicture& held);
+// The size DibFromClipboardPicture will make, from headers alone; invalid
+// when they tell none.
+QSize ClipboardPictureSize(const ClipboardPicture& held);
 
 // Puts a copy on the clipboard; 1 when the clipboard holds it, else 0. The
 // picture is neither changed nor freed.

@@ -5,6 +5,13 @@
 #include <algorithm>
 #include <utility>
 
+size_t PictureBytes24(int64_t width, int64_t height) {
+    if (width <= 0 || height <= 0) return 0;
+    const uint64_t stride = uint64_t(DibStride(width, 24));
+    if (stride > kMaxDibImageBytes / uint64_t(height)) return 0;
+    return sizeof(BITMAPINFOHEADER) + size_t(stride * uint64_t(height));
+}
+
 int InverseTurn(int code) {
     switch (code) {
     case ROTATE_CW90:
@@ -72,7 +79,7 @@ std::shared_ptr<const EditStep> CEditHistory::NextRedo() const {
 }
 
 size_t CEditHistory::HeldBytesLocked() const {
-    size_t held = m_reserved;
+    size_t held = m_copying + m_reserved;
     for (const std::shared_ptr<EditStep>& step : m_steps)
         if (step->picture) held += DibBlockSize(step->picture);
     return held;
@@ -102,8 +109,7 @@ void CEditHistory::UnlistLocked(const std::shared_ptr<EditStep>& step) {
     DropLocked(*step);
 }
 
-bool CEditHistory::MakeRoomLocked(const std::shared_ptr<EditStep>& step, size_t size) {
-    // The oldest undo steps go first, down to the step itself.
+size_t CEditHistory::DropOldestLocked(const std::shared_ptr<EditStep>& step, size_t size) {
     size_t held = HeldBytesLocked();
     while (held + size > m_budget && m_undoCount > 0 && m_steps.front() != step) {
         if (m_steps.front()->picture) held -= DibBlockSize(m_steps.front()->picture);
@@ -111,9 +117,25 @@ bool CEditHistory::MakeRoomLocked(const std::shared_ptr<EditStep>& step, size_t 
         m_steps.erase(m_steps.begin());
         --m_undoCount;
     }
-    if (held + size <= m_budget) return true;
+    return held;
+}
+
+bool CEditHistory::MakeRoomLocked(const std::shared_ptr<EditStep>& step, size_t size) {
+    const size_t held = DropOldestLocked(step, size);
+    if (held - m_reserved + size <= m_budget) return true;
     UnlistLocked(step);
     return false;
+}
+
+void CEditHistory::Reserve(const std::shared_ptr<EditStep>& step, size_t bytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    DropOldestLocked(step, bytes);
+    m_reserved += bytes;
+}
+
+void CEditHistory::EndReserve(size_t bytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_reserved -= bytes;
 }
 
 void CEditHistory::Keep(const std::shared_ptr<EditStep>& step, HDIB picture) {
@@ -141,11 +163,11 @@ void CEditHistory::KeepCopyOf(const std::shared_ptr<EditStep>& step, HDIB source
         // Room is made before the copy exists, so the copy never lifts what
         // the history holds over the budget.
         if (!MakeRoomLocked(step, size)) return;
-        m_reserved += size;
+        m_copying += size;
     }
     HDIB copy = CopyDib(source); // a large copy, made without holding the lock
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_reserved -= size;
+    m_copying -= size;
     if (!step->listed || !copy) {
         FreeDib(copy);
         if (step->listed) UnlistLocked(step);

@@ -6,7 +6,10 @@
 // A turn or flip is kept as its code and undone by the inverse turn. Every
 // other step keeps one picture: the one it replaced while it is on the undo
 // side, the one it made while it is on the redo side. The pictures held stay
-// within a byte budget: making room drops the oldest steps.
+// within a byte budget: making room drops the oldest steps. While a step
+// makes a new picture, the history counts that picture against the budget
+// too (Reserve), so that what the program holds at the peak of a step is the
+// budget and the one picture being made.
 //
 // Ownership: the history owns the pictures it holds, never one the view or a
 // worker has. Thread-safe; selections are the window thread's only.
@@ -37,8 +40,10 @@ struct EditStep {
     ~EditStep();
     const std::string name; // shown as "…を元に戻します"
     const int turnCode;     // a RotateDib code, or 0 when the step keeps a picture
-    // The selection the other side of the step had; window thread only.
+    // The selection the other side of the step had, and the file its picture
+    // was opened from (empty for none); window thread only.
     StoredSelection selection;
+    std::string pictureFile;
 
   private:
     friend class CEditHistory;
@@ -81,6 +86,13 @@ class CEditHistory {
     // Keeps a copy of `source` (not owned) as Keep would keep it; the room is
     // made before the copy.
     void KeepCopyOf(const std::shared_ptr<EditStep>& step, HDIB source);
+    // Counts `bytes` against the budget until EndReserve: the picture a
+    // running `step` is making, before it exists. Room is made now by
+    // dropping the oldest undo steps other than `step`; the reserve is never
+    // what costs `step` the picture it keeps, so a budget too small for both
+    // still keeps the step's own.
+    void Reserve(const std::shared_ptr<EditStep>& step, size_t bytes);
+    void EndReserve(size_t bytes);
     // What `step` gives back, handed to the caller; null when it holds none.
     HDIB Take(const std::shared_ptr<EditStep>& step);
     // Removes a step that turned out to change nothing.
@@ -89,7 +101,8 @@ class CEditHistory {
     void Clear();
 
     size_t Budget() const { return m_budget; }
-    // The bytes of the pictures listed steps hold.
+    // The bytes of the pictures listed steps hold, of copies being made and
+    // of the reserves.
     size_t HeldBytes() const;
     size_t UndoCount() const;
     size_t RedoCount() const;
@@ -99,8 +112,12 @@ class CEditHistory {
     void DropLocked(EditStep& step);
     // With m_mutex held: removes the step from the list and drops it.
     void UnlistLocked(const std::shared_ptr<EditStep>& step);
-    // With m_mutex held: drops the oldest undo steps until `size` more bytes
-    // fit the budget; when they cannot, drops `step` and returns false.
+    // With m_mutex held: drops the oldest undo steps other than `step` until
+    // `size` more bytes fit the budget or none is left; returns the bytes held
+    // then.
+    size_t DropOldestLocked(const std::shared_ptr<EditStep>& step, size_t size);
+    // With m_mutex held: makes room for `size` more bytes of `step`'s; when
+    // they cannot fit, drops `step` and returns false.
     bool MakeRoomLocked(const std::shared_ptr<EditStep>& step, size_t size);
     size_t HeldBytesLocked() const;
 
@@ -111,8 +128,13 @@ class CEditHistory {
     // the next redo first.
     std::vector<std::shared_ptr<EditStep>> m_steps;
     size_t m_undoCount = 0;
-    size_t m_reserved = 0; // bytes of copies being made
+    size_t m_copying = 0;  // bytes of copies being made
+    size_t m_reserved = 0; // bytes of pictures running steps are making
 };
+
+// The bytes a 24-bit picture of this size takes, or 0 when it is larger than
+// the readers make.
+size_t PictureBytes24(int64_t width, int64_t height);
 
 // The turn that undoes a RotateDib code.
 int InverseTurn(int code);

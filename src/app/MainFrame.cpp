@@ -23,6 +23,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -416,7 +417,7 @@ void CMainFrame::OpenPictureInBackground(const std::string& path) {
         return picture;
     };
     const QString name = QString::fromStdString(path);
-    ReplaceSourceInBackground(read, "画像の読み込み", [this, path, name, found](bool shown) {
+    auto shownOrNot = [this, path, name, found](bool shown) {
         if (shown) {
             SetPictureNote(found->partial ? PartialPictureNote(name) : QString());
             AddRecentFile(path);
@@ -430,21 +431,35 @@ void CMainFrame::OpenPictureInBackground(const std::string& path) {
                 QMessageBox::warning(this, AppCaption(), UnreadablePictureMessage(name, *found));
             },
             Qt::QueuedConnection);
-    });
+    };
+    // The header alone; formats only plug-ins read tell nothing here.
+    auto newSize = [name] { return QImageReader(name).size(); };
+    ReplaceSourceInBackground(read, "画像の読み込み", shownOrNot, newSize);
 }
 
 void CMainFrame::ReplaceSourceInBackground(CPictureWorker::Make make, const char* stepName,
-                                           std::function<void(bool shown)> after) {
+                                           std::function<void(bool shown)> after,
+                                           std::function<QSize()> newSize) {
     std::shared_ptr<EditStep> step = stepName ? m_history->Push(stepName) : nullptr;
     HDIB given = m_pView->SourcePicture();
     auto failed = std::make_shared<std::atomic<bool>>(false);
     // The worker hands in the picture the jobs before this one end with.
     // A new picture keeps a copy of it for undo; when none is made, the jobs
-    // this one hid still count, so their picture is shown after all.
-    make = [make = std::move(make), step, history = m_history.get(), given,
-            failed](HDIB current) -> HDIB {
+    // this one hid still count, so their picture is shown after all. The
+    // new picture counts against the history's budget from before it is
+    // decoded until the copy is kept.
+    make = [make = std::move(make), step, history = m_history.get(), given, failed,
+            newSize = std::move(newSize)](HDIB current) -> HDIB {
+        size_t reserve = 0;
+        if (step && current) {
+            const QSize size = newSize ? newSize() : QSize();
+            reserve = PictureBytes24(size.width(), size.height());
+            if (!reserve) reserve = DibBlockSize(current);
+            history->Reserve(step, reserve);
+        }
         HDIB made = make(current);
         if (!made) {
+            history->EndReserve(reserve);
             failed->store(true);
             if (step) history->Forget(step);
             return current && current != given ? CopyDib(current) : nullptr;
@@ -453,6 +468,7 @@ void CMainFrame::ReplaceSourceInBackground(CPictureWorker::Make make, const char
             history->KeepCopyOf(step, current);
         else if (step)
             history->Forget(step); // nothing was replaced
+        history->EndReserve(reserve);
         return made;
     };
     auto show = [this, step, failed, after = std::move(after)](HDIB picture,

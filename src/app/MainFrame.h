@@ -44,6 +44,8 @@ class CMainFrame : public QMainWindow {
     CPictureWorker* PictureWorker() const { return m_pPictures; }
     QAction* Action(int id) const;
     CEditHistory* History() const { return m_history.get(); }
+    // The file the picture on screen was opened from; empty for a paste.
+    const std::string& PictureFile() const { return m_strPictureFile; }
     CRecentFiles& RecentFiles() { return m_recent; }
 
     // Has the phone image rebuilt, off the window's thread, from the view's
@@ -59,9 +61,13 @@ class CMainFrame : public QMainWindow {
     // ignores its input. Null from it leaves the current picture in place
     // (with the turns asked for before it done). With a `stepName` the
     // replaced picture is kept for undo. `after`, when given, is told on the
-    // window's thread whether the new picture was shown.
+    // window's thread whether the new picture was shown. `newSize`, when
+    // given, tells on the worker the size `make` will make from what it
+    // reads (a file's header), so that the history makes room for the new
+    // picture before it is decoded; without it the picture replaced stands in.
     void ReplaceSourceInBackground(CPictureWorker::Make make, const char* stepName = nullptr,
-                                   std::function<void(bool shown)> after = {});
+                                   std::function<void(bool shown)> after = {},
+                                   std::function<QSize()> newSize = {});
     // Opens a file of the recent list; one that is gone leaves the list with
     // a note in the status bar.
     void OpenRecentFile(const std::string& path);

@@ -30,7 +30,8 @@ void CMainFrame::OnCaptureDone() {
 
 void CMainFrame::TakeCapture(const QImage& capture) {
     if (capture.isNull() || g_bFilterDialogOpen) return;
-    ReplaceSourceInBackground([capture](HDIB) { return DibFromCapture(capture); }, "取り込み");
+    ReplaceSourceInBackground([capture](HDIB) { return DibFromCapture(capture); }, "取り込み", {},
+                              [size = capture.size()] { return size; });
     RestoreMinimizedWindow(this);
 }
 

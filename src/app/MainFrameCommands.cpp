@@ -152,7 +152,8 @@ void CMainFrame::OnPasteSource() {
     // The clipboard is read here; decoding what it holds is left to the worker.
     ClipboardPicture held = TakeClipboardPicture();
     if (held.IsEmpty()) return;
-    ReplaceSourceInBackground([held](HDIB) { return DibFromClipboardPicture(held); }, "ペースト");
+    ReplaceSourceInBackground([held](HDIB) { return DibFromClipboardPicture(held); }, "ペースト",
+                              {}, [held] { return ClipboardPictureSize(held); });
 }
 
 void CMainFrame::OnPluginFolder() {

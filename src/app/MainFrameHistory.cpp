@@ -40,7 +40,10 @@ void CMainFrame::StartHistoryJob(const std::shared_ptr<EditStep>& step, bool und
         make = [code](HDIB picture) { return picture ? RotateDib(code, picture) : nullptr; };
     } else {
         // The picture the step holds goes back on screen; the one it
-        // replaces is what the step gives back next time.
+        // replaces is what the step gives back next time. The picture going
+        // back leaves the budget before the copy is made (it is the one
+        // picture beyond the budget meanwhile), so that undoing through a
+        // full history keeps the older steps.
         make = [step, history = m_history.get()](HDIB current) -> HDIB {
             HDIB back = history->Take(step);
             if (back) history->KeepCopyOf(step, current);
@@ -65,6 +68,13 @@ void CMainFrame::ShowStepPicture(const std::shared_ptr<EditStep>& step, HDIB pic
         step->selection.pictureRect = m_pView->PictureRect();
         step->selection.selection = m_pView->Selection();
     }
+    if (step) {
+        // The file's name goes with its picture (the mail's attachment is
+        // named after it): an undo or redo brings back the one it had.
+        std::string replaced = m_strPictureFile;
+        if (restore) m_strPictureFile = step->pictureFile;
+        step->pictureFile = std::move(replaced);
+    }
     // Taken over; the view lays it out and asks for a rebuild.
     if (restore && restore->set)
         m_pView->SetPicture(picture, display, restore->pictureRect, restore->selection);
@@ -76,6 +86,7 @@ void CMainFrame::KeepFilterStep(HDIB unfiltered) {
     // The dialog waited for every picture job, so this step follows them all.
     std::shared_ptr<EditStep> step = m_history->Push("明るさ・コントラストの調整");
     step->selection = {true, m_pView->PictureRect(), m_pView->Selection()};
+    step->pictureFile = m_strPictureFile;
     m_history->Keep(step, unfiltered);
     UpdateCommandUI();
 }

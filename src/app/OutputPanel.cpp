@@ -4,6 +4,7 @@
 #include "app/CommandTable.h"
 #include "app/DrawDib.h"
 #include "image/ReadPicture.h"
+#include "phone/PhoneImageReadout.h"
 #include "phone/PhoneImageResultFile.h"
 #include "platform/InstallPaths.h"
 #include "platform/TempFile.h"

@@ -1,4 +1,5 @@
 #include "app/PhoneImageBuilder.h"
+#include "phone/PhoneImageReadout.h"
 
 CPhoneImageBuilder::CPhoneImageBuilder(CPictureLeases* leases, QObject* parent)
     : QObject(parent), m_leases(leases) {

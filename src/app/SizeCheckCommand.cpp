@@ -1,6 +1,7 @@
 #include "app/SizeCheckCommand.h"
 
 #include "phone/PhoneImageFile.h"
+#include "phone/PhoneImageReadout.h"
 #include "phone/PhoneImageResultFile.h"
 #include "ui/AppCaption.h"
 

@@ -2,7 +2,7 @@
 #include "cli/ConvertOptions.h"
 #include "cli/ConverterPlugins.h"
 #include "cli/RunConvert.h"
-#include "image/AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 #include <cstdio>
 

@@ -1,6 +1,7 @@
 #include "cli/OneOutput.h"
 
 #include "image/FitRectToAspect.h"
+#include "phone/CarrierRules.h"
 #include "phone/PhoneConversion.h"
 #include "phone/PhoneImageFile.h"
 #include "platform/FileErrorText.h"

@@ -9,6 +9,7 @@
 #include "mail/MailAttachmentFile.h"
 #include "mail/PhoneMail.h"
 #include "phone/PhoneImageFile.h"
+#include "phone/PhoneImageReadout.h"
 #include "phone/PhoneProfiles.h"
 #include "platform/Paths.h"
 #include "platform/TempFile.h"

@@ -27,3 +27,11 @@ HDIB MakePaletteDib(int width, int height, const RGBQUAD* palette, int entries,
     }
     return out;
 }
+
+void MakePaletteGrey(HDIB dib) {
+    RGBQUAD* table = DibColorTable(dib);
+    for (int i = 0, n = DibColorCount(dib); i < n; ++i) {
+        const int v = (table[i].rgbRed + table[i].rgbGreen + table[i].rgbBlue + 1) / 3;
+        table[i].rgbRed = table[i].rgbGreen = table[i].rgbBlue = uint8_t(v);
+    }
+}

@@ -12,3 +12,8 @@
 // Null for entries outside 1..256 or when memory runs out.
 HDIB MakePaletteDib(int width, int height, const RGBQUAD* palette, int entries,
                     const uint8_t* indices);
+
+// Turns each colour-table entry of a palette picture into the grey of its
+// average, so that a grey format stays grey whatever palette a quantizer
+// found. Works in place; a picture without a table is left alone.
+void MakePaletteGrey(HDIB dib);

@@ -4,7 +4,10 @@
 // files (Adobe's inverted form included) are turned into their colours.
 // The EXIF orientation (APP1) and ICC profile (APP2) are applied when the
 // process-wide RecordedLookUse asks for them.
+#include "image/ExifOrientation.h"
+#include "image/IccToSrgb.h"
 #include "image/JpegErrorTrap.h"
+#include "image/Orientation.h"
 #include "image/PictureRead.h"
 #include "image/ReadPicture.h"
 #include "image/ReadPictureStream.h"

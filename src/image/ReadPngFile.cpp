@@ -3,6 +3,9 @@
 // keep their palette (4 or 8 bits per pixel; 1 and 2 bits are widened to 8),
 // their tRNS left unapplied. 16-bit samples are stripped to 8 bits. The
 // eXIf orientation and iCCP profile are applied when RecordedLookUse asks.
+#include "image/ExifOrientation.h"
+#include "image/IccToSrgb.h"
+#include "image/Orientation.h"
 #include "image/ReadPicture.h"
 #include "image/ReadPictureStream.h"
 #include "image/RecordedLook.h"

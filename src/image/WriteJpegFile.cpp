@@ -1,7 +1,7 @@
 // The encoded bytes of EncodeJpeg, written through an atomic file.
-#include "image/AtomicFile.h"
 #include "image/EncodePicture.h"
 #include "image/WritePicture.h"
+#include "platform/AtomicFile.h"
 
 int WriteJpegFile(const char* path, HDIB dib, int quality) {
     std::vector<uint8_t> bytes;

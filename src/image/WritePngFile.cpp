@@ -1,7 +1,7 @@
 // The encoded bytes of EncodePng, written through an atomic file.
-#include "image/AtomicFile.h"
 #include "image/EncodePicture.h"
 #include "image/WritePicture.h"
+#include "platform/AtomicFile.h"
 
 int WritePngFile(const char* path, HDIB dib) {
     std::vector<uint8_t> bytes;

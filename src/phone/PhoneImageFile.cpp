@@ -1,23 +1,12 @@
 #include "phone/PhoneImageFile.h"
 
-#include "image/AtomicFile.h"
 #include "image/DibPtr.h"
 #include "image/EncodePicture.h"
 #include "image/ReadPictureStream.h"
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 
 #include <cerrno>
-#include <cstdio>
-
-namespace {
-
-std::string Format(const char* pattern, long bytes) {
-    char text[512];
-    std::snprintf(text, sizeof text, pattern, int(bytes));
-    return text;
-}
-
-} // namespace
 
 bool EncodePhoneImage(HDIB phoneImage, bool png, int jpegQuality, std::vector<uint8_t>* out) {
     if (png) return EncodePng(phoneImage, out);
@@ -62,43 +51,4 @@ long MeasurePhoneImage(const std::string& tempPath, HDIB phoneImage, bool png, i
     }
     if (!WriteAtomicFile(tempPath.c_str(), bytes.data(), bytes.size())) return 0;
     return long(bytes.size());
-}
-
-CarrierVerdict JudgeCarriers(long bytes, bool png) {
-    return {bytes > 0 && bytes <= kJSkyLimit, png && bytes > 0 && bytes <= kEzwebPngLimit};
-}
-
-std::string SizeCheckMessage(long bytes, bool png) {
-    if (bytes <= 0) return "なんらかの問題でファイルの保存が出来ません。";
-    const CarrierVerdict verdict = JudgeCarriers(bytes, png);
-    if (png && !verdict.ezweb)
-        return Format("[PNG %d バイト]\nJ-Sky : NG !!\neZweb : NG !!\n"
-                      "J-Sky用のPNGファイルは 6 KB 以内にしてください。\n"
-                      "eZweb用のPNGファイルは 7 KB 以内にしてください。\n"
-                      "（色数を減らしたり、画像のサイズを小さくしたりしてください）",
-                      bytes);
-    if (png && !verdict.jsky)
-        return Format("[PNG %d バイト]\neZweb : OK !!\nJ-Sky : NG !!\n"
-                      "J-Sky用のPNGファイルは 6 KB 以内にしてください。\n"
-                      "（色数を減らしたり、画像のサイズを小さくしたりしてください）",
-                      bytes);
-    if (!png && !verdict.jsky)
-        return Format("[JPEG %d バイト]\nJ-Sky : NG !!\n"
-                      "J-Sky用のJPEGファイルは 6 KB 以内にしてください。\n"
-                      "（色数を減らしたり、画像のサイズを小さくしたりしてください）",
-                      bytes);
-    return Format(png ? "PNG %d バイト OK !" : "JPEG %d バイト OK !", bytes);
-}
-
-std::string SizeReadout(long bytes, bool png) {
-    if (bytes <= 0) return "サイズを測れません";
-    const CarrierVerdict verdict = JudgeCarriers(bytes, png);
-    char text[160];
-    if (png)
-        std::snprintf(text, sizeof text, "PNG %ld バイト  J-Sky %s / eZweb %s", bytes,
-                      verdict.jsky ? "OK" : "NG", verdict.ezweb ? "OK" : "NG");
-    else
-        std::snprintf(text, sizeof text, "JPEG %ld バイト  J-Sky %s", bytes,
-                      verdict.jsky ? "OK" : "NG");
-    return text;
 }

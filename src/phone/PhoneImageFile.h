@@ -1,5 +1,5 @@
-// The phone image as a file: written by extension, written and measured for
-// the size check, and the carriers' size-check message.
+// The phone image as a file: encoded, written by extension, written and
+// measured for the size check.
 #pragma once
 
 #include "image/Dib.h"
@@ -8,20 +8,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// The carriers' byte limits for one phone image; a size equal to a limit
-// passes.
-constexpr long kJSkyLimit = 6000;     // J-Sky, PNG and JPEG
-constexpr long kEzwebPngLimit = 7000; // eZweb, PNG only
-
-// Each carrier's verdict on a phone image file of `bytes` bytes; eZweb takes
-// no JPEG, so its verdict on one is always false. Every readout, message and
-// record judges through this.
-struct CarrierVerdict {
-    bool jsky = false;
-    bool ezweb = false;
-};
-CarrierVerdict JudgeCarriers(long bytes, bool png);
 
 // ".png" writes PNG, ".jpg" and ".jpeg" write JPEG with the setting
 // `jpegQuality` (JpegSetting.h), in any letter case; any other extension
@@ -47,10 +33,3 @@ HDIB DecodedJpegPhoneImage(HDIB phoneImage, int jpegQuality);
 // be written, 0 when encoding failed). The size is that of the encoded bytes;
 // the file only keeps them.
 long MeasurePhoneImage(const std::string& tempPath, HDIB phoneImage, bool png, int jpegQuality);
-
-// The message the size check shows for a file of `bytes` bytes.
-std::string SizeCheckMessage(long bytes, bool png);
-
-// One line with the size and the size check's verdict, for under the
-// preview: "PNG 4072 バイト  J-Sky OK / eZweb OK", "JPEG 6500 バイト  J-Sky NG".
-std::string SizeReadout(long bytes, bool png);

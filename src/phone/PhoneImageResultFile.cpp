@@ -1,7 +1,7 @@
 #include "phone/PhoneImageResultFile.h"
 
-#include "image/AtomicFile.h"
 #include "phone/PhoneImageFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 
 int WritePhoneResult(const std::string& path, const PhoneImageResult& result) {

@@ -1,6 +1,7 @@
 // The second stage of the conversion: reducing the base image (Make-
 // BaseImage) to the phone image and encoding it, either as the format says
-// or fitted under the handset's byte limit. Fitting reruns only this stage.
+// or fitted under the handset's byte limit (phone/Fitting.h). Fitting reruns
+// only this stage.
 #pragma once
 
 #include "image/DibPtr.h"
@@ -9,7 +10,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <vector>
 
 enum class Quantizer {
@@ -46,23 +46,3 @@ struct PhoneImageResult {
 // Reduction, encoding and, with `options.fit`, the fitting. `base` is only read.
 PhoneImageResult ReduceAndEncode(HDIB base, const OutputSettings& settings,
                                  const ReduceStageOptions& options);
-
-// The palette picture the fitting tries for n colours (2..256): `quantizer`'s
-// palette, with or without diffusion, kept grey for a grey base when `grey`.
-// libimagequant's comes through IqReducer, which chooses smaller palettes
-// from its 256-colour one. `base` is only read.
-HDIB ReducePaletteCandidate(HDIB base, int n, bool dither, Quantizer quantizer, bool grey);
-
-// The byte limit fitting aims at: 'J' rows 6000, 'E' rows 7000 for PNG and
-// 6000 for JPEG, the custom row 6000.
-long CarrierLimit(const OutputSettings& settings, bool png);
-// The largest palette the handset's colour class allows: 1 → 2, 2 → 4,
-// otherwise 256.
-int ColorCap(const OutputSettings& settings);
-
-// The line under the preview: the size check's verdict, and with fitting what
-// was chosen before it ("23色 5987 バイト  J-Sky OK / eZweb OK").
-std::string PhoneImageReadout(const PhoneImageResult& result);
-// What fitting chose, for beside the format list: "23色" or "画質 43"; empty
-// when fitting did not run.
-std::string FittedChoice(const PhoneImageResult& result);

@@ -4,6 +4,7 @@
 #include "platform/MemoryBlock.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QMimeData>
 #include <QPainter>
@@ -89,6 +90,38 @@ TEST(ClipboardTest, PasteTakesFullTableWhenClrUsedIsZeroAndRejectsJunk) {
     mime->setText(QStringLiteral("text only"));
     QApplication::clipboard()->setMimeData(mime);
     EXPECT_EQ(PasteDibFromClipboard(nullptr), nullptr);
+}
+
+// An image taller than the bands it is converted in, with a see-through
+// column: every row lands in its place, alpha over white. The size a paste
+// will make is told from what the paste reads first, headers alone.
+TEST(ClipboardTest, ImageBecomesTheSamePictureBandByBand) {
+    constexpr int kTall = 150;
+    QImage image(2, kTall, QImage::Format_ARGB32);
+    for (int y = 0; y < kTall; ++y) {
+        image.setPixel(0, y, qRgb(y, 255 - y, 7));
+        image.setPixel(1, y, qRgba(0, 0, 0, 0));
+    }
+    DibPtr dib(DibFromImage(image));
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(DibBitCount(dib.get()), 24);
+    for (int y = 0; y < kTall; ++y) {
+        EXPECT_EQ(Px(dib.get(), 0, y), uint32_t(y << 16 | (255 - y) << 8 | 7)) << y;
+        EXPECT_EQ(Px(dib.get(), 1, y), 0xFFFFFFu) << y;
+    }
+
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.copy(0, 0, 1, 5).save(&buffer, "PNG");
+    DibPtr small(CreateDib(24, 3, 4));
+    ClipboardPicture held;
+    held.image = image;
+    EXPECT_EQ(ClipboardPictureSize(held), QSize(2, kTall));
+    held.encoded = png;
+    EXPECT_EQ(ClipboardPictureSize(held), QSize(1, 5));
+    held.bmp = DibToBmpBytes(small.get());
+    EXPECT_EQ(ClipboardPictureSize(held), QSize(3, 4));
 }
 
 TEST(ClipboardTest, DrawDibPaintsWholePictureAtItsPlace) {

@@ -70,6 +70,35 @@ TEST(EditHistoryTest, TheBudgetDropsTheOldestSteps) {
     EXPECT_EQ(small.HeldBytes(), 0u);
 }
 
+// The picture a running step is making counts before it exists: making room
+// for it drops the oldest steps, not the copy the step then keeps, and a
+// budget too small for both keeps the step's copy all the same.
+TEST(EditHistoryTest, AReserveCountsAgainstTheBudgetWhileAStepRuns) {
+    DibPtr probe(Picture());
+    const size_t one = DibBlockSize(probe.get());
+    CEditHistory h(2 * one + one / 2);
+    h.Keep(h.Push("first"), Picture());
+    h.Keep(h.Push("second"), Picture());
+    auto open = h.Push("open");
+    h.Reserve(open, one);
+    EXPECT_EQ(h.UndoCount(), 2u);
+    EXPECT_EQ(h.HeldBytes(), 2 * one);
+    h.KeepCopyOf(open, probe.get());
+    EXPECT_EQ(h.UndoCount(), 1u);
+    EXPECT_EQ(h.HeldBytes(), 2 * one);
+    h.EndReserve(one);
+    EXPECT_EQ(h.HeldBytes(), one);
+    EXPECT_EQ(UndoName(h), "open");
+
+    CEditHistory small(one + one / 2);
+    auto paste = small.Push("paste");
+    small.Reserve(paste, one);
+    small.KeepCopyOf(paste, probe.get());
+    small.EndReserve(one);
+    EXPECT_EQ(small.UndoCount(), 1u);
+    EXPECT_EQ(small.HeldBytes(), one);
+}
+
 // A step dropped from the redo side by a new step still gives back its
 // picture to the undo already asked for, and keeps nothing afterwards.
 TEST(EditHistoryTest, AnUnlistedStepStillGivesBackItsPicture) {

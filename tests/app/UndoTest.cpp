@@ -24,12 +24,14 @@
 
 namespace {
 
-// What the user sees of the picture and what saving writes.
+// What the user sees of the picture, what saving writes and the name the
+// mail's attachment takes.
 struct Snapshot {
     DibPtr picture;
     RECT pictureRect{};
     RECT selection{};
     std::vector<uint8_t> encoded;
+    std::string pictureFile;
 };
 
 bool SamePixels(HDIB a, HDIB b) {
@@ -54,6 +56,7 @@ class UndoTest : public FrameTest {
         s.pictureRect = View()->PictureRect();
         s.selection = View()->Selection();
         s.encoded = Panel()->Result().encoded;
+        s.pictureFile = m_frame->PictureFile();
         return s;
     }
     void ExpectSame(const Snapshot& want, const char* what) const {
@@ -63,6 +66,7 @@ class UndoTest : public FrameTest {
         EXPECT_EQ(now.selection, want.selection) << what;
         EXPECT_FALSE(now.encoded.empty()) << what;
         EXPECT_TRUE(now.encoded == want.encoded) << what;
+        EXPECT_EQ(now.pictureFile, want.pictureFile) << what;
     }
     // A selection that is not the whole picture, as a drag makes it.
     void DragSelection(QPoint from, QPoint to) {
@@ -93,6 +97,8 @@ class UndoTest : public FrameTest {
 };
 
 TEST_F(UndoTest, EachStepIsUndoneAndRedoneExactly) {
+    DibPtr start(CoordinateDib(90, 60));
+    const std::string startPath = WriteFixtureBmp(m_dir, "start.bmp", start.get());
     DibPtr other(CoordinateDib(50, 70));
     const std::string otherPath = WriteFixtureBmp(m_dir, "other.bmp", other.get());
     QImage capture(44, 33, QImage::Format_RGB32);
@@ -122,7 +128,9 @@ TEST_F(UndoTest, EachStepIsUndoneAndRedoneExactly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_NO_FATAL_FAILURE(OpenPicture(90, 60));
+        m_frame->OpenPictureInBackground(startPath); // named, as the mail names it
+        m_frame->FinishWork();
+        ASSERT_EQ(m_frame->PictureFile(), startPath);
         m_frame->History()->Clear();
         DragSelection(QPoint(180, 140), QPoint(230, 170));
         const Snapshot before = Take();

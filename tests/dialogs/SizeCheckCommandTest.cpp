@@ -3,6 +3,7 @@
 #include "ModalScript.h"
 #include "image/TestDibs.h"
 #include "phone/PhoneImageFile.h"
+#include "phone/PhoneImageReadout.h"
 #include "phone/PhoneProfiles.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "IccTestProfiles.h"
 #include "PictureFiles.h"
 #include "TestDibs.h"
-#include "image/RecordedLook.h"
+#include "image/IccToSrgb.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "image/WritePicture.h"
 #include "PictureFiles.h"
 #include "TestDibs.h"
-#include "image/AtomicFile.h"
 #include "image/ReadPicture.h"
+#include "platform/AtomicFile.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "../image/PictureFiles.h"
 #include "../image/TestDibs.h"
 #include "image/ReadPicture.h"
+#include "phone/PhoneImageReadout.h"
 
 #include <gtest/gtest.h>
 

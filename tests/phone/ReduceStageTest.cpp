@@ -2,8 +2,10 @@
 #include "../image/TestDibs.h"
 #include "image/BlurredPsnr.h"
 #include "image/ReadPicture.h"
+#include "phone/Fitting.h"
 #include "phone/PhoneConversion.h"
 #include "phone/PhoneImageFile.h"
+#include "phone/PhoneImageReadout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "image/AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 #include "platform/Paths.h"
 

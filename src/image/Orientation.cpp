@@ -1,14 +1,10 @@
-#include "image/RecordedLook.h"
+#include "image/Orientation.h"
+
 #include "image/RotateDib.h"
 
-#include <atomic>
 #include <cstring>
-#include <vector>
 
 namespace {
-
-std::atomic<bool> g_orientation{true};
-std::atomic<bool> g_colorProfile{true};
 
 // The codes of RotateDib, applied in order, that bring each orientation upright.
 struct Steps {
@@ -37,15 +33,6 @@ HDIB TakeStep(HDIB dib, int code) {
 }
 
 } // namespace
-
-void SetRecordedLookUse(RecordedLookUse use) {
-    g_orientation = use.orientation;
-    g_colorProfile = use.colorProfile;
-}
-
-RecordedLookUse GetRecordedLookUse() {
-    return RecordedLookUse{g_orientation.load(), g_colorProfile.load()};
-}
 
 HDIB TakeUpright(HDIB dib, int orientation) {
     if (!dib || orientation < 2 || orientation > 8) return dib;

@@ -1,0 +1,329 @@
+#include "phone/Fitting.h"
+
+#include "image/BlurredPsnr.h"
+#include "image/PaletteDib.h"
+#include "image/ReduceDibColors.h"
+#include "image/ReduceDibColorsIq.h"
+#include "phone/CarrierRules.h"
+#include "phone/PhoneImageFile.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+long EncodedSize(HDIB image, bool png, int quality) {
+    std::vector<uint8_t> bytes;
+    if (!EncodePhoneImage(image, png, quality, &bytes)) return 0;
+    return long(bytes.size());
+}
+
+constexpr long kNoSize = LONG_MAX; // nothing could be made or encoded
+
+bool Cancelled(const ReduceStageOptions& options) {
+    return options.cancelled && options.cancelled();
+}
+
+// How a search for the largest fitting value aims its tries: `x` puts values
+// on a scale where sizes grow about evenly, and `first` guesses from the
+// size of `hi` alone before anything below is known.
+struct SearchShape {
+    double (*x)(double value);
+    double (*fromX)(double x);
+    double (*first)(int hi, double limitOverSize);
+};
+
+// Palette sizes grow about with the bits per pixel, log2 of the count, and
+// faster towards large palettes: a count that fits is near hi × (limit /
+// size(hi))², well within a few counts on photographs.
+const SearchShape kPaletteShape{
+    [](double v) { return std::log2(v); },
+    [](double x) { return std::exp2(x); },
+    [](int hi, double ratio) { return hi * ratio * ratio; },
+};
+const SearchShape kQualityShape{
+    [](double v) { return v; },
+    [](double x) { return x; },
+    [](int hi, double ratio) { return hi * ratio; },
+};
+
+// The largest value in [lo, hi] whose size fits `limit`: the result fits and
+// the next value up does not (or it is `hi`). When even `lo` does not fit,
+// `lo` comes back with *fits = false. `size` gives the encoded size of a
+// value's candidate; `known` holds sizes already measured, which bound the
+// search before its first try. Each try is aimed where the line through the
+// two bounds' sizes meets the limit, so a few tries find what halving from
+// the ends takes eight or more for; when the line keeps missing on one side
+// the next try halves instead.
+template <class Size>
+int LargestFitting(int lo, int hi, long limit, const SearchShape& shape,
+                   const std::map<int, long>& known, Size size, bool* fits) {
+    *fits = true;
+    int good = lo - 1; // the largest value known to fit; lo - 1: none yet
+    long goodSize = 0;
+    for (const auto& [v, bytes] : known)
+        if (v >= lo && v <= hi && bytes <= limit && v > good) good = v, goodSize = bytes;
+    int bad = hi + 1; // the smallest value above `good` known not to fit
+    long badSize = kNoSize;
+    for (const auto& [v, bytes] : known)
+        if (v > good && v <= hi && bytes > limit && v < bad) bad = v, badSize = bytes;
+    if (good == hi) return hi;
+    if (bad > hi) {
+        badSize = size(hi);
+        if (badSize <= limit) return hi;
+        bad = hi;
+    }
+    int run = 0; // tries in a row that moved the same end
+    bool lastFit = false;
+    while (bad - good > 1) {
+        double guess;
+        const double b = shape.x(bad);
+        if (run >= 2 || badSize == kNoSize) {
+            const double a = shape.x(std::max(good, lo));
+            guess = shape.fromX((a + b) / 2); // the line keeps missing: halve
+        } else if (good >= lo) {
+            const double a = shape.x(good);
+            guess = shape.fromX(a + (b - a) * double(limit - goodSize) /
+                                        double(std::max(badSize - goodSize, 1L)));
+        } else {
+            guess = shape.first(bad, double(limit) / double(badSize));
+        }
+        const int m = std::clamp(int(guess), good + 1, bad - 1);
+        const long sm = size(m);
+        const bool fitsHere = sm <= limit;
+        run = run > 0 && fitsHere == lastFit ? run + 1 : 1;
+        lastFit = fitsHere;
+        if (fitsHere)
+            good = m, goodSize = sm;
+        else
+            bad = m, badSize = sm;
+    }
+    if (good < lo) {
+        *fits = false;
+        return lo;
+    }
+    return good;
+}
+
+// Palette candidates by colour count and diffusion, made once each. The
+// libimagequant palette is the same with and without its dithering, so both
+// mappings come from one quantization, and the second search starts from
+// what the first one measured.
+class CandidateCache {
+  public:
+    CandidateCache(HDIB base, Quantizer quantizer, bool grey, const ReduceStageOptions& options)
+        : m_base(base), m_quantizer(quantizer), m_grey(grey), m_options(options) {
+        if (quantizer == Quantizer::ImageQuant) m_iq = std::make_unique<IqReducer>(base);
+    }
+
+    // A cancelled fit makes nothing more: every further size is kNoSize.
+    long Size(int n, bool dither) {
+        Entry& e = m_entries[Key(n, dither)];
+        if (!e.made && !cancelled) {
+            if (Cancelled(m_options))
+                cancelled = true;
+            else
+                Make(n, dither);
+        }
+        return e.bytes;
+    }
+    bool cancelled = false;
+    // The sizes made so far for one mapping.
+    std::map<int, long> Known(bool dither) const {
+        std::map<int, long> sizes;
+        for (const auto& [key, e] : m_entries)
+            if (e.made && (key & 1) == int(dither)) sizes[key / 2] = e.bytes;
+        return sizes;
+    }
+    DibPtr Take(int n, bool dither) { return std::move(m_entries[Key(n, dither)].image); }
+    void Put(int n, bool dither, DibPtr image) {
+        m_entries[Key(n, dither)].image = std::move(image);
+    }
+
+  private:
+    struct Entry {
+        bool made = false;
+        DibPtr image;
+        long bytes = kNoSize;
+    };
+    static int Key(int n, bool dither) { return n * 2 + (dither ? 1 : 0); }
+
+    void Store(int n, bool dither, HDIB image) {
+        Entry& e = m_entries[Key(n, dither)];
+        e.made = true;
+        if (image && m_grey) MakePaletteGrey(image);
+        e.image.reset(image);
+        const long bytes = image ? EncodedSize(image, true, 0) : 0;
+        e.bytes = bytes > 0 ? bytes : kNoSize;
+    }
+    void Make(int n, bool dither) {
+        if (m_quantizer == Quantizer::ImageQuant) {
+            HDIB plain = nullptr, dithered = nullptr;
+            m_iq->Reduce(n, &plain, &dithered);
+            Store(n, false, plain);
+            Store(n, true, dithered);
+        } else {
+            Store(n, dither, ReducePaletteCandidate(m_base, n, dither, m_quantizer, false));
+        }
+    }
+
+    HDIB m_base;
+    Quantizer m_quantizer;
+    bool m_grey;
+    const ReduceStageOptions& m_options;
+    std::unique_ptr<IqReducer> m_iq;
+    std::map<int, Entry> m_entries;
+};
+
+// A palette chosen from the 256-colour one is a little worse than one the
+// library finds from the whole picture. The search's winner is made once
+// more that way, and replaces it when it still fits and looks closer.
+void RefineWithFullPalette(HDIB base, const BlurredPicture& reference, double psnr, bool grey,
+                           PhoneImageResult* r) {
+    DibPtr full(ReduceDibColorsIqAlone(base, r->requestedColors, r->dithered));
+    if (!full) return;
+    if (grey) MakePaletteGrey(full.get());
+    const long bytes = EncodedSize(full.get(), true, 0);
+    BlurredPicture look;
+    if (bytes <= 0 || bytes > r->limit || !BlurPicture(full.get(), &look) ||
+        BlurredPsnr(reference, look) <= psnr)
+        return;
+    r->bytes = bytes;
+    r->image = std::move(full);
+}
+
+void FitPalette(HDIB base, const OutputSettings& settings, const ReduceStageOptions& options,
+                PhoneImageResult* r) {
+    const bool grey = settings.formatFlags & OF_GRAY;
+    CandidateCache cache(base, options.quantizer, grey, options);
+    BlurredPicture reference;
+    BlurPicture(base, &reference);
+    int bestN = 0, smallestN = 0;
+    bool bestDither = false, smallestDither = false;
+    double bestPsnr = -1;
+    long smallestBytes = kNoSize;
+    long bestBytes = kNoSize;
+    // Diffusion first: its sizes bound the plain mapping's search, whose
+    // counts are higher.
+    for (bool dither : {true, false}) {
+        bool fits = false;
+        const int n = LargestFitting(
+            2, ColorCap(settings), r->limit, kPaletteShape, cache.Known(dither),
+            [&](int k) { return cache.Size(k, dither); }, &fits);
+        const long bytes = cache.Size(n, dither);
+        if (bytes == kNoSize) continue;
+        if (!fits) {
+            if (bytes < smallestBytes)
+                smallestBytes = bytes, smallestN = n, smallestDither = dither;
+            continue;
+        }
+        DibPtr look = cache.Take(n, dither);
+        BlurredPicture blurred;
+        const double psnr = BlurPicture(look.get(), &blurred) ? BlurredPsnr(reference, blurred) : 0;
+        // On an equal look the smaller file wins.
+        if (psnr > bestPsnr || (psnr == bestPsnr && bytes < bestBytes))
+            bestPsnr = psnr, bestN = n, bestDither = dither, bestBytes = bytes;
+        cache.Put(n, dither, std::move(look)); // back for the choice below
+    }
+    if (cache.cancelled) return;
+    r->fits = bestN > 0;
+    r->requestedColors = r->fits ? bestN : smallestN;
+    r->dithered = r->fits ? bestDither : smallestDither;
+    if (r->requestedColors == 0) return; // nothing could be made at all
+    r->bytes = cache.Size(r->requestedColors, r->dithered);
+    r->image = cache.Take(r->requestedColors, r->dithered);
+    if (r->fits && options.quantizer == Quantizer::ImageQuant && !Cancelled(options))
+        RefineWithFullPalette(base, reference, bestPsnr, grey, r);
+}
+
+// How a JPEG looks as the handset decodes it, blurred as the palette
+// candidates are; false when the bytes do not decode.
+bool BlurDecodedJpeg(const std::vector<uint8_t>& bytes, BlurredPicture* out) {
+    DibPtr shown(DecodeJpegBytes(bytes));
+    return shown && BlurPicture(shown.get(), out);
+}
+
+// Both chroma layouts at the highest quality each fits, with tables made for
+// the picture; the one that looks closer to the base wins. 4:4:4 costs bytes
+// that 4:2:0 spends on a higher quality, which pays on photographs, while
+// sharp colour edges need the full chroma. `stop` is asked between tries.
+void FitJpeg(HDIB base, const ReduceStageOptions& options, PhoneImageResult* r) {
+    BlurredPicture reference;
+    BlurPicture(base, &reference);
+    double bestPsnr = -1;
+    int best = 0, smallest = 0;
+    long bestBytes = kNoSize, smallestBytes = kNoSize;
+    bool cancelled = false;
+    for (int chroma : {0, kJpegFullChroma}) {
+        std::map<int, long> sizes;
+        auto size = [&](int quality) {
+            auto [it, added] = sizes.try_emplace(quality, kNoSize);
+            if (added && !cancelled) cancelled = Cancelled(options);
+            if (added && !cancelled) {
+                const long bytes = EncodedSize(base, false, quality | kJpegOptimized | chroma);
+                if (bytes > 0) it->second = bytes;
+            }
+            return it->second;
+        };
+        bool fits = false;
+        const int setting = LargestFitting(1, 100, r->limit, kQualityShape, {}, size, &fits) |
+                            kJpegOptimized | chroma;
+        const long bytes = size(JpegQualityOf(setting));
+        if (cancelled) return;
+        if (bytes == kNoSize) continue;
+        if (!fits) {
+            if (bytes < smallestBytes) smallestBytes = bytes, smallest = setting;
+            continue;
+        }
+        std::vector<uint8_t> encoded;
+        BlurredPicture look;
+        if (!EncodePhoneImage(base, false, setting, &encoded) || !BlurDecodedJpeg(encoded, &look))
+            continue;
+        const double psnr = BlurredPsnr(reference, look);
+        if (psnr > bestPsnr) bestPsnr = psnr, best = setting, bestBytes = bytes;
+    }
+    r->fits = best != 0;
+    r->jpegQuality = r->fits ? best : smallest;
+    if (r->jpegQuality == 0) {
+        r->jpegQuality = 1;
+        return; // nothing could be encoded at all
+    }
+    r->bytes = r->fits ? bestBytes : smallestBytes;
+    r->image.reset(CopyDib(base));
+}
+
+} // namespace
+
+HDIB ReducePaletteCandidate(HDIB base, int n, bool dither, Quantizer quantizer, bool grey) {
+    if (!base || DibBitCount(base) != 24) return nullptr;
+    HDIB out = nullptr;
+    if (quantizer == Quantizer::ImageQuant) {
+        IqReducer reducer(base);
+        reducer.Reduce(n, dither ? nullptr : &out, dither ? &out : nullptr);
+    } else if (!dither) {
+        out = ReduceDibColorsNearest(base, n);
+    } else {
+        // The diffusion works in the picture it is given.
+        DibPtr work(CopyDib(base));
+        if (!work) return nullptr;
+        out = n > 16 ? ReduceDibColors256(work.get(), n) : ReduceDibColors16(work.get(), n);
+    }
+    if (out && grey) MakePaletteGrey(out);
+    return out;
+}
+
+void FitToLimit(HDIB base, const OutputSettings& settings, const ReduceStageOptions& options,
+                PhoneImageResult* r) {
+    r->fitted = true;
+    r->carrier = CarrierOf(settings);
+    r->limit = options.fitLimit > 0 ? options.fitLimit : CarrierLimit(settings, r->png);
+    if (r->png)
+        FitPalette(base, settings, options, r);
+    else
+        FitJpeg(base, options, r);
+}

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times qmaru-convert on a 4000 x 3000 photo-like JPEG against libjpeg-turbo's
-# djpeg (decoding alone, in full and at 1/8) and ImageMagick doing the same
-# sample-and-reduce job, and prints the medians side by side with the peak
+# djpeg (decoding alone, in full and at 1/8), ImageMagick doing the same
+# sample-and-reduce job and libvips' vipsthumbnail (the goal: smooth within
+# 0.4 x its time), and prints the medians side by side with the peak
 # memory of each converter run. The goals: nearest within 1.3 x djpeg's full
 # decode, --resample smooth (decoding at a reduced size) within 0.7 x, its
 # peak memory far below the 36 MB of the full picture.
@@ -45,7 +46,8 @@ peak_mb() { # command... ; prints the peak resident memory in MB
 nearest_cmd=("$convert_bin" "$photo" -p "$profile" -f "$format" -o "$work/out.png")
 smooth_cmd=("$convert_bin" "$photo" -p "$profile" -f "$format" --resample smooth -o "$work/smooth.png")
 # Interleaved rounds, so that a busy moment of the machine falls on all alike.
-names=(djpeg djpeg8 nearest smooth im)
+vips_cmd=(vipsthumbnail "$photo" -s "$size" -o "$PWD/$work/vips.png")
+names=(djpeg djpeg8 nearest smooth im vips)
 declare -A wall cpu
 for ((round = 0; round < runs; round++)); do
   for name in "${names[@]}"; do
@@ -55,6 +57,7 @@ for ((round = 0; round < runs; round++)); do
       nearest) cmd=("${nearest_cmd[@]}") ;;
       smooth) cmd=("${smooth_cmd[@]}") ;;
       im) cmd=("$magick" "$photo" -sample "${size}!" -colors "$colors" "png8:$work/im.png") ;;
+      vips) cmd=("${vips_cmd[@]}") ;;
     esac
     read -r w c <<<"$(time_ms "${cmd[@]}")"
     wall[$name]+="$w " cpu[$name]+="$c "
@@ -77,3 +80,7 @@ row djpeg8 "djpeg -scale 1/8" djpeg -scale 1/8 -outfile /dev/null "$photo"
 row nearest "qmaru-convert (nearest)" "${nearest_cmd[@]}"
 row smooth "qmaru-convert --resample smooth" "${smooth_cmd[@]}"
 row im "ImageMagick -sample -colors" "$magick" "$photo" -sample "${size}!" -colors "$colors" "png8:$work/im.png"
+row vips "vipsthumbnail -s $size" "${vips_cmd[@]}"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg); smooth / vipsthumbnail (wall):" \
+  "$(ratio "$(median ${wall[smooth]})" "$(median ${wall[vips]})"), (cpu):" \
+  "$(ratio "$(median ${cpu[smooth]})" "$(median ${cpu[vips]})")"

@@ -10,11 +10,14 @@
 #include "image/Orientation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <libheif/heif.h>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -227,70 +230,141 @@ int OrientationOf(int quarterTurns) {
     return kOrientation[quarterTurns & 3];
 }
 
-// The rectangle `stored` of the stored grid from the tiles it touches alone,
-// into `pic`. SPI_NOT_SUPPORT when the file's layout does not allow it, or
-// `stored` takes every tile and `allowWhole` is false (the caller then
-// decodes the file whole, which is no dearer).
-int DecodeStoredPart(const spi::Input& in, const spi::HeifGridPicture& grid,
-                     const spi::HeifRect& stored, bool allowWhole, spi::Picture24& pic) {
-    std::vector<uint8_t> part;
+// The tiles a rectangle of the stored grid touches, as a file of their own
+// opened by libheif; `crop` is the rectangle within its picture.
+struct GridPart {
+    std::vector<uint8_t> file;
+    std::unique_ptr<heif_context, ContextFree> context;
+    std::unique_ptr<heif_image_handle, HandleFree> handle;
+    spi::HeifRect crop;
+};
+
+// SPI_NOT_SUPPORT when the file's layout does not allow it, or `stored` takes
+// every tile and `allowWhole` is false (the whole decode is then no dearer).
+// `oneThread`: libheif decodes the tiles on the calling thread alone.
+int OpenGridPart(const spi::Input& in, const spi::HeifGridPicture& grid,
+                 const spi::HeifRect& stored, bool allowWhole, bool oneThread, GridPart& part) {
     spi::HeifRect covered;
-    if (!spi::SubGridFile(in.data, in.size, grid, stored, &part, &covered)) return SPI_NOT_SUPPORT;
+    if (!spi::SubGridFile(in.data, in.size, grid, stored, &part.file, &covered))
+        return SPI_NOT_SUPPORT;
     if (!allowWhole && covered.right - covered.left == grid.layout.width &&
         covered.bottom - covered.top == grid.layout.height)
         return SPI_NOT_SUPPORT;
-    std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
-    if (!context) return SPI_NO_MEMORY;
-    heif_context_set_maximum_image_size_limit(context.get(), 16384);
+    part.context.reset(heif_context_alloc());
+    if (!part.context) return SPI_NO_MEMORY;
+    heif_context_set_maximum_image_size_limit(part.context.get(), 16384);
+    if (oneThread) heif_context_set_max_decoding_threads(part.context.get(), 0);
     heif_image_handle* handle = nullptr;
-    if (heif_context_read_from_memory_without_copy(context.get(), part.data(), part.size(), nullptr)
+    if (heif_context_read_from_memory_without_copy(part.context.get(), part.file.data(),
+                                                   part.file.size(), nullptr)
                 .code != heif_error_Ok ||
-        heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok)
+        heif_context_get_primary_image_handle(part.context.get(), &handle).code != heif_error_Ok)
         return SPI_OUT_OF_ORDER;
-    std::unique_ptr<heif_image_handle, HandleFree> hold(handle);
-    const spi::HeifRect crop{stored.left - covered.left, stored.top - covered.top,
-                             stored.right - covered.left, stored.bottom - covered.top};
-    return DecodeInto(handle, false, &crop, pic);
+    part.handle.reset(handle);
+    part.crop = spi::HeifRect{stored.left - covered.left, stored.top - covered.top,
+                              stored.right - covered.left, stored.bottom - covered.top};
+    return SPI_ALL_RIGHT;
 }
 
-// The rectangle `stored` shrunk `k` times (each pixel the mean of a k x k
-// block, fewer at the far edges), decoded one row of tiles at a time, so that
-// no more than a row of decoded tiles is held besides the small result.
-int DecodeStoredShrunk(const spi::Input& in, const spi::HeifGridPicture& grid,
-                       const spi::HeifRect& stored, int k, spi::Picture24& pic) {
-    const int64_t ow = (stored.right - stored.left + k - 1) / k;
-    const int64_t oh = (stored.bottom - stored.top + k - 1) / k;
-    if (!spi::AcceptableSize(ow, oh)) return SPI_NO_MEMORY;
-    std::vector<uint32_t> sums(size_t(ow) * size_t(oh) * 3, 0), counts(size_t(ow) * size_t(oh), 0);
-    const int64_t tileH = grid.tileHeight;
-    for (int64_t top = stored.top; top < stored.bottom;) {
-        const int64_t bottom = std::min(stored.bottom, (top / tileH + 1) * tileH);
-        spi::Picture24 band(0, 0);
-        if (int r = DecodeStoredPart(
-                in, grid, spi::HeifRect{stored.left, top, stored.right, bottom}, true, band);
-            r != SPI_ALL_RIGHT)
-            return r;
-        for (int y = 0; y < band.Height(); ++y) {
-            const size_t row = size_t((top - stored.top + y) / k) * size_t(ow);
-            const uint8_t* s = band.Row(y);
-            for (int x = 0; x < band.Width(); ++x, s += 3) {
+// The rectangle `stored` of the stored grid from the tiles it touches alone.
+int DecodeStoredPart(const spi::Input& in, const spi::HeifGridPicture& grid,
+                     const spi::HeifRect& stored, spi::Picture24& pic) {
+    GridPart part;
+    if (int r = OpenGridPart(in, grid, stored, false, false, part); r != SPI_ALL_RIGHT) return r;
+    return DecodeInto(part.handle.get(), false, &part.crop, pic);
+}
+
+// Sums of blue, green and red over the blocks of a shrunk picture.
+struct BlockSums {
+    int64_t width = 0, height = 0, k = 1;
+    std::vector<uint32_t> sums, counts;
+    std::mutex lock;
+    // Adds the RGB rows of `part` (rows `top` on of the shrunk rectangle).
+    void Add(const uint8_t* plane, int stride, const spi::HeifRect& part, int64_t top) {
+        const std::lock_guard<std::mutex> hold(lock);
+        for (int64_t y = part.top; y < part.bottom; ++y) {
+            const size_t row = size_t((top + y - part.top) / k) * size_t(width);
+            const uint8_t* s = plane + size_t(y) * size_t(stride) + size_t(part.left) * 3;
+            for (int64_t x = 0; x < part.right - part.left; ++x, s += 3) {
                 const size_t at = row + size_t(x / k);
                 uint32_t* sum = &sums[at * 3];
-                sum[0] += s[0], sum[1] += s[1], sum[2] += s[2];
+                sum[0] += s[2], sum[1] += s[1], sum[2] += s[0];
                 ++counts[at];
             }
         }
+    }
+};
+
+// The rectangle `stored` shrunk `k` times (each pixel the mean of a k x k
+// block, fewer at the far edges), decoded a row of tiles at a time on two
+// threads, so that no more than two rows of decoded tiles are held besides
+// the small result.
+int DecodeStoredShrunk(const spi::Input& in, const spi::HeifGridPicture& grid,
+                       const spi::HeifRect& stored, int k, spi::Picture24& pic) {
+    BlockSums blocks;
+    blocks.k = k;
+    blocks.width = (stored.right - stored.left + k - 1) / k;
+    blocks.height = (stored.bottom - stored.top + k - 1) / k;
+    if (!spi::AcceptableSize(blocks.width, blocks.height)) return SPI_NO_MEMORY;
+    const size_t cells = size_t(blocks.width) * size_t(blocks.height);
+    blocks.sums.assign(cells * 3, 0);
+    blocks.counts.assign(cells, 0);
+    std::vector<spi::HeifRect> bands;
+    for (int64_t top = stored.top; top < stored.bottom;) {
+        const int64_t bottom =
+            std::min(stored.bottom, (top / grid.tileHeight + 1) * grid.tileHeight);
+        bands.push_back(spi::HeifRect{stored.left, top, stored.right, bottom});
         top = bottom;
     }
-    spi::Picture24 out{int(ow), int(oh)};
+    std::atomic<size_t> next{0};
+    std::atomic<int> failure{SPI_ALL_RIGHT};
+    const auto work = [&] {
+        for (size_t b = next++; b < bands.size() && failure == SPI_ALL_RIGHT; b = next++) {
+            GridPart part;
+            int r = OpenGridPart(in, grid, bands[b], true, true, part);
+            std::unique_ptr<heif_decoding_options, OptionsFree> options(
+                heif_decoding_options_alloc());
+            heif_image* decoded = nullptr;
+            if (r == SPI_ALL_RIGHT && options) {
+                options->ignore_transformations = 1;
+                options->convert_hdr_to_8bit = 1;
+                if (heif_decode_image(part.handle.get(), &decoded, heif_colorspace_RGB,
+                                      heif_chroma_interleaved_RGB, options.get())
+                        .code != heif_error_Ok)
+                    r = SPI_OUT_OF_ORDER;
+            }
+            std::unique_ptr<heif_image, ImageFree> image(decoded);
+            int stride = 0;
+            const uint8_t* plane =
+                image
+                    ? heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride)
+                    : nullptr;
+            if (r == SPI_ALL_RIGHT &&
+                (!plane ||
+                 heif_image_get_bits_per_pixel(image.get(), heif_channel_interleaved) != 24 ||
+                 heif_image_get_width(image.get(), heif_channel_interleaved) < part.crop.right ||
+                 heif_image_get_height(image.get(), heif_channel_interleaved) < part.crop.bottom))
+                r = SPI_OUT_OF_ORDER;
+            if (r != SPI_ALL_RIGHT) {
+                failure = r;
+                return;
+            }
+            blocks.Add(plane, stride, part.crop, bands[b].top - stored.top);
+        }
+    };
+    std::thread helper(work);
+    work();
+    helper.join();
+    if (failure != SPI_ALL_RIGHT) return failure;
+    spi::Picture24 out{int(blocks.width), int(blocks.height)};
     if (!out.ok()) return SPI_NO_MEMORY;
     for (int y = 0; y < out.Height(); ++y) {
         uint8_t* d = out.Row(y);
         for (int x = 0; x < out.Width(); ++x, d += 3) {
-            const size_t at = size_t(y) * size_t(ow) + size_t(x);
-            const uint32_t n = std::max<uint32_t>(counts[at], 1);
+            const size_t at = size_t(y) * size_t(blocks.width) + size_t(x);
+            const uint32_t n = std::max<uint32_t>(blocks.counts[at], 1);
             for (int c = 0; c < 3; ++c)
-                d[c] = uint8_t((sums[at * 3 + size_t(c)] + n / 2) / n);
+                d[c] = uint8_t((blocks.sums[at * 3 + size_t(c)] + n / 2) / n);
         }
     }
     pic.Swap(out);
@@ -304,7 +378,7 @@ int DecodeGridPart(const spi::Input& in, const spi::HeifGridPicture& grid, bool 
     const int turns = upright ? grid.quarterTurns : 0;
     const spi::HeifRect stored = spi::StoredRect(sel, turns, grid.layout.width, grid.layout.height);
     const int r = k > 1 ? DecodeStoredShrunk(in, grid, stored, k, pic)
-                        : DecodeStoredPart(in, grid, stored, false, pic);
+                        : DecodeStoredPart(in, grid, stored, pic);
     if (r != SPI_ALL_RIGHT) return r;
     return spi::MakeUpright(pic, OrientationOf(turns)) ? SPI_ALL_RIGHT : SPI_NO_MEMORY;
 }

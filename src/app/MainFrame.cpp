@@ -162,9 +162,11 @@ void CMainFrame::PlaceOnScreen() {
         setGeometry(saved); // where the user left it, on a screen that is still there
         return;
     }
-    // Room for the whole handset drawing above the two-line readout, as far
-    // as the screen's free area (less panels) allows, the frame included.
-    QSize size(860, 740);
+    // Room for the whole handset drawing above the two-line readout and for
+    // every toolbar button (the last ones would otherwise hide behind "»"),
+    // as far as the screen's free area (less panels) allows, the frame
+    // included.
+    QSize size(qMax(860, m_pToolBar->sizeHint().width()), 740);
     screen = this->screen();
     if (!screen) {
         resize(size);

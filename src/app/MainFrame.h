@@ -159,8 +159,9 @@ class CMainFrame : public QMainWindow {
     void CreateToolBar();
     void CreateStatusBar();
     void CreateDockBar();
-    // Where the user left the window last time; at first start 860 x 740, or
-    // less where the screen's free area is smaller, in its middle.
+    // Where the user left the window last time; at first start 860 x 740
+    // (wider where the toolbar needs it), or less where the screen's free
+    // area is smaller, in its middle.
     void PlaceOnScreen();
     // Closes an open capture frame before the frame goes away.
     void CloseCaptureFrame();

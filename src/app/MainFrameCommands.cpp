@@ -7,10 +7,11 @@
 #include "app/PluginGlue.h"
 #include "app/ShellOpen.h"
 #include "app/SourceView.h"
+#include "app/WebPages.h"
 #include "image/ReadPicture.h"
 #include "image/RotateDib.h"
 #include "platform/Paths.h"
-#include "ui/AppSettings.h"
+#include "ui/CommandIds.h"
 #include "ui/FileDialogSize.h"
 #include "ui/FileFilters.h"
 #include "ui/FileListJapanese.h"
@@ -37,16 +38,6 @@ const char* TurnStepName(int code) {
     default:
         return "垂直反転";
     }
-}
-
-// A web page's address: a setting with a default on a reserved example host.
-// Only http and https addresses are opened, so a hand-edited value cannot make
-// the desktop run a local program.
-std::string WebAddress(const char* key, const char* defaultAddress) {
-    std::string address = GetProfileString(kSettingSection, key, defaultAddress);
-    if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0)
-        return defaultAddress;
-    return address;
 }
 
 // Without a browser or file manager the desktop opens nothing; the user gets a
@@ -165,15 +156,15 @@ void CMainFrame::OnPluginFolder() {
 }
 
 void CMainFrame::OnWebPlugin() {
-    OpenOrNote(statusBar(), WebAddress("PLUGIN_URL", "http://www.example.com/susie/plugin.htm"));
+    OpenOrNote(statusBar(), WebPage(ID_WEB_PLUGIN));
 }
 
 void CMainFrame::OnWebRegist() {
-    OpenOrNote(statusBar(), WebAddress("REGIST_URL", "http://www.example.com/j-sky/imgup.htm"));
+    OpenOrNote(statusBar(), WebPage(ID_WEB_REGIST));
 }
 
 void CMainFrame::OnWebUpdate() {
-    OpenOrNote(statusBar(), WebAddress("VERUP_URL", "http://www.example.com/verup.cgi?soft=qmaru"));
+    OpenOrNote(statusBar(), WebPage(ID_WEB_UPDATE));
 }
 
 void CMainFrame::OnAppExit() {

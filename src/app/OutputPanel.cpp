@@ -15,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -27,6 +29,12 @@ namespace {
 int ReadCustomSide(const char* key) {
     int v = GetProfileInt(kSettingSection, key, kDefaultCustomSize);
     return (v >= kMinCustomSize && v <= kMaxCustomSize) ? v : kDefaultCustomSize;
+}
+
+// The widest text fitting shows beside the format list: the highest quality
+// with full chroma (colour counts are shorter).
+int FittedLabelWidth(const QFontMetrics& metrics) {
+    return metrics.horizontalAdvance(QStringLiteral("画質 100 4:4:4")) + 6;
 }
 
 // One-pixel frame along the inside of (x, y, w, h).
@@ -42,15 +50,29 @@ void DrawFrame(QPainter& painter, int x, int y, int w, int h, const QColor& colo
 CPhonePreview::CPhonePreview(COutputPanel* panel) : QFrame(panel), m_pPanel(panel) {
     setObjectName(QStringLiteral("1002"));
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    setMinimumSize(kPhoneBackdropWidth + 2 * frameWidth(), 120);
+    FitDrawing();
+}
+
+void CPhonePreview::FitDrawing() {
+    if (m_backdrop.isNull()) m_backdrop = DibToImage(g_hPhoneBackdrop);
+    const RECT& r = kPhoneScreenRect;
+    const OutputSettings& s = m_pPanel->Settings();
+    m_drawing = FitHandset(m_backdrop, QRect(r.left, r.top, r.right - r.left, r.bottom - r.top),
+                           QSize(s.targetWidth, s.targetHeight));
+    setMinimumSize(sizeHint());
+    update();
 }
 
 QPoint CPhonePreview::BackdropOrigin() const {
-    return contentsRect().topLeft();
+    const QRect inside = contentsRect();
+    return inside.topLeft() + QPoint(qMax(0, (inside.width() - m_drawing.image.width()) / 2), 0);
 }
 
 QSize CPhonePreview::sizeHint() const {
-    return QSize(kPhoneBackdropWidth + 2 * frameWidth(), kPhoneBackdropHeight + 2 * frameWidth());
+    const QSize drawing = m_drawing.image.isNull()
+                              ? QSize(kPhoneBackdropWidth, kPhoneBackdropHeight)
+                              : m_drawing.image.size();
+    return drawing + QSize(2 * frameWidth(), 2 * frameWidth());
 }
 
 void CPhonePreview::paintEvent(QPaintEvent* e) {
@@ -59,9 +81,11 @@ void CPhonePreview::paintEvent(QPaintEvent* e) {
         painter.setClipRect(contentsRect());
         painter.fillRect(contentsRect(), Qt::white);
         const int sx = BackdropOrigin().x(), sy = BackdropOrigin().y();
-        DrawDib(g_hPhoneBackdrop, &painter, sx, sy, -1, -1, 0, 0);
+        painter.drawImage(sx, sy, m_drawing.image);
 
-        const RECT& r = kPhoneScreenRect;
+        const QRect& screen = m_drawing.screen;
+        const RECT r{screen.left(), screen.top(), screen.left() + screen.width(),
+                     screen.top() + screen.height()};
         const int W = m_pPanel->Settings().targetWidth;
         const int H = m_pPanel->Settings().targetHeight;
         DrawFrame(painter, r.left + (r.right - W - r.left) / 2 + sx,
@@ -101,14 +125,24 @@ COutputPanel::COutputPanel(QWidget* parent) : QWidget(parent) {
     m_pFormatList = new QComboBox(this);
     m_pFormatList->setObjectName(QStringLiteral("1003"));
     for (QComboBox* list : {m_pProfileList, m_pFormatList}) {
-        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        list->setMinimumContentsLength(8);
+        // Closed, each list shows its longest row whole: the panel is as wide
+        // as that needs.
+        list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         list->setStyle(ClassicStyle()); // opens below the box, 15 rows and a scroll bar
         list->setMaxVisibleItems(15);
         // The list's popup was made under the menu-like style, without a bar.
         list->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     }
     m_pPreview = new CPhonePreview(this);
+    // Where the panel is shorter than the handset, the drawing scrolls; the
+    // lists and the readout stay in view.
+    m_pPreviewScroll = new QScrollArea(this);
+    m_pPreviewScroll->setObjectName(QStringLiteral("previewScroll"));
+    m_pPreviewScroll->setFrameShape(QFrame::NoFrame);
+    m_pPreviewScroll->setWidgetResizable(true);
+    m_pPreviewScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pPreviewScroll->setWidget(m_pPreview);
+    m_pPreviewScroll->setMinimumHeight(120);
     m_pReadout = new QLabel(this);
     m_pReadout->setObjectName(QStringLiteral("readout"));
     m_pReadout->setAlignment(Qt::AlignCenter);
@@ -120,8 +154,7 @@ COutputPanel::COutputPanel(QWidget* parent) : QWidget(parent) {
     m_pFitted = new QLabel(this);
     m_pFitted->setObjectName(QStringLiteral("fitted"));
     m_pFitted->setAlignment(Qt::AlignCenter);
-    m_pFitted->setFixedWidth(
-        m_pFitted->fontMetrics().horizontalAdvance(QStringLiteral("画質 100")) + 4);
+    m_pFitted->setMinimumWidth(FittedLabelWidth(m_pFitted->fontMetrics()));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 6, 4, 4);
@@ -133,8 +166,9 @@ COutputPanel::COutputPanel(QWidget* parent) : QWidget(parent) {
     formatRow->addWidget(m_pFitted);
     layout->addLayout(formatRow);
     layout->addSpacing(2);
-    layout->addWidget(m_pPreview, 1);
+    layout->addWidget(m_pPreviewScroll, 1);
     layout->addWidget(m_pReadout);
+    FitPreviewWidth();
 
     connect(m_pProfileList, &QComboBox::activated, this, [this] { OnProfileChange(); });
     connect(m_pFormatList, &QComboBox::activated, this, [this] { OnFormatChange(); });
@@ -182,13 +216,20 @@ void COutputPanel::OnInitDialog() {
     m_pFormatList->setCurrentIndex(m_settings.formatIndex);
     OnFormatChange();
 
-    // Let the open list show whole labels although the panel stays narrow.
+    // The open list shows whole labels too, beside its scroll bar.
     for (QComboBox* list : {m_pProfileList, m_pFormatList}) {
         int widest = 0;
         for (int i = 0; i < list->count(); ++i)
             widest = qMax(widest, list->fontMetrics().horizontalAdvance(list->itemText(i)));
         list->view()->setMinimumWidth(widest + 40);
     }
+}
+
+void COutputPanel::FitPreviewWidth() {
+    // Room for the drawing and a vertical scroll bar beside it, so that
+    // scrolling never covers the handset's side.
+    m_pPreviewScroll->setMinimumWidth(m_pPreview->minimumWidth() +
+                                      m_pPreviewScroll->verticalScrollBar()->sizeHint().width());
 }
 
 void COutputPanel::OnProfileChange() {
@@ -200,7 +241,8 @@ void COutputPanel::OnProfileChange() {
         QLatin1Char(' ') +
         QString::asprintf(" [%d x %d]", m_settings.targetWidth, m_settings.targetHeight);
     window()->setWindowTitle(caption);
-    m_pPreview->update();
+    m_pPreview->FitDrawing();
+    FitPreviewWidth();
     emit settingsChanged(true);
 }
 

@@ -8,6 +8,7 @@
 // g_hPhoneBackdrop.
 #pragma once
 
+#include "app/HandsetDrawing.h"
 #include "image/Dib.h"
 #include "phone/PhoneProfiles.h"
 #include "phone/ReduceStage.h"
@@ -19,6 +20,7 @@
 
 class QComboBox;
 class QLabel;
+class QScrollArea;
 class COutputPanel;
 
 // The handset's screen inside the backdrop drawing.
@@ -26,12 +28,19 @@ inline constexpr RECT kPhoneScreenRect{29, 130, 159, 270};
 inline constexpr int kPhoneBackdropWidth = 193;
 inline constexpr int kPhoneBackdropHeight = 532;
 
-// The preview well (static 1002).
+// The preview well (static 1002): the handset drawing, fitted to the target
+// size, centred across the top, and the phone image on its screen. It is as
+// large as the drawing; the panel scrolls it where it has less room.
 class CPhonePreview : public QFrame {
   public:
     explicit CPhonePreview(COutputPanel* panel);
-    // Where the backdrop's top-left corner goes, in the preview's coordinates.
+    // Where the drawing's top-left corner goes, in the preview's coordinates.
     QPoint BackdropOrigin() const;
+    // The drawing for the panel's target size, and its screen.
+    const HandsetDrawing& Drawing() const { return m_drawing; }
+    // Fits the drawing to the panel's target size (after a profile change or
+    // a new backdrop) and takes its size.
+    void FitDrawing();
     QSize sizeHint() const override;
 
   protected:
@@ -39,6 +48,8 @@ class CPhonePreview : public QFrame {
 
   private:
     COutputPanel* m_pPanel;
+    QImage m_backdrop; // g_hPhoneBackdrop as drawn
+    HandsetDrawing m_drawing;
 };
 
 class COutputPanel : public QWidget {
@@ -102,6 +113,9 @@ class COutputPanel : public QWidget {
     void settingsChanged(bool resetSelection);
 
   private:
+    // The preview's scroll area follows the width of the fitted drawing.
+    void FitPreviewWidth();
+
     PhoneImageResult m_result;
     std::string m_strReadout;
     OutputSettings m_settings;
@@ -110,6 +124,7 @@ class COutputPanel : public QWidget {
     QComboBox* m_pProfileList = nullptr;
     QComboBox* m_pFormatList = nullptr;
     CPhonePreview* m_pPreview = nullptr;
+    QScrollArea* m_pPreviewScroll = nullptr;
     QLabel* m_pReadout = nullptr;
     QLabel* m_pFitted = nullptr;
 };

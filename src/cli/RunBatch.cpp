@@ -84,7 +84,8 @@ int RunBatch(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
         const uint64_t bytes = DecodedPictureBytes(plan.pictures[size_t(picture)]);
         return bytes ? readCopies * bytes : budget;
     };
-    std::vector<std::string> notes(plan.pictures.size()); // said with the first output
+    // Said with the picture's first output.
+    std::vector<std::vector<std::string>> notes(plan.pictures.size());
     calls.read = [&](int picture, std::string* error) {
         return ReadSourcePicture(plan.pictures[size_t(picture)], o, widest, tallest,
                                  &scales[size_t(picture)], error, &notes[size_t(picture)]);
@@ -117,10 +118,9 @@ int RunBatch(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
         const PlannedOutput& p = plan.outputs[size_t(index)];
         OutputRecord& r = records[size_t(index)];
         r.error = error;
-        if (std::string& note = notes[size_t(p.picture)]; !note.empty()) {
-            bar.Message(IgnoredProfileText(r.input, note));
-            note.clear();
-        }
+        for (const std::string& note : notes[size_t(p.picture)])
+            bar.Message(note);
+        notes[size_t(p.picture)].clear();
         if (!error.empty()) {
             ++failed;
             // An unreadable picture fails all its outputs with one reason: say it once.

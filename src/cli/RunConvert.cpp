@@ -111,13 +111,14 @@ int RunSingle(const ConvertOptions& o, SmtpSecurity security, const SmtpLogin& l
         return status;
     };
 
-    std::string error, note;
+    std::string error;
+    std::vector<std::string> notes;
     SourceScale scale;
     DibPtr source = ReadSourcePicture(input, o, settings.targetWidth, settings.targetHeight, &scale,
-                                      &error, &note);
+                                      &error, &notes);
     if (!source) return fail(error, kExitBadInput);
-    if (!note.empty())
-        std::fprintf(err, "%s\n", TerminalSafe(IgnoredProfileText(input, note)).c_str());
+    for (const std::string& note : notes)
+        std::fprintf(err, "%s\n", TerminalSafe(note).c_str());
     OutputFailure failure;
     const PhoneImageResult result =
         MakeOutputImage(source.get(), scale, o, settings, &failure, &error);

@@ -30,6 +30,7 @@ ConversionSource FullPicture(const std::string& path, const ConvertOptions& o) {
     s.picture.reset(read.picture);
     s.problem = read.problem;
     s.kind = read.kind;
+    s.partial = read.partial;
     if (s.picture) {
         s.fullWidth = DibWidth(s.picture.get());
         s.fullHeight = DibHeight(s.picture.get());
@@ -62,6 +63,7 @@ ConversionSource PluginPart(const std::string& path, const ConvertOptions& o, in
     if (!read.picture) return FullPicture(path, o); // it reports why, as every read does
     ConversionSource s;
     s.picture.reset(read.picture);
+    s.partial = read.partial;
     s.fullWidth = DibWidth(s.picture.get());
     s.fullHeight = DibHeight(s.picture.get());
     if (got.fullWidth > 0) {
@@ -100,7 +102,9 @@ ConversionSource ReadConversionSource(const std::string& path, const ConvertOpti
     if (denom == 1) return FullPicture(path, o);
 
     ConversionSource s;
-    s.picture.reset(ReadJpegFileScaled(path.c_str(), denom, o.read));
+    PictureRead scaled = ReadJpegPictureScaled(path.c_str(), denom, o.read);
+    s.picture.reset(scaled.picture);
+    s.partial = scaled.partial;
     if (!s.picture) return FullPicture(path, o);
     if (DibBitCount(s.picture.get()) != 24) { // grey files come as 8 bits
         s.picture.reset(ConvertDibTo24(s.picture.get()));

@@ -18,6 +18,7 @@ struct ConversionSource {
     DibPtr picture;                                // null when the file cannot be read
     PictureProblem problem = PictureProblem::None; // why there is no picture
     std::string kind;                              // the kind no plug-in reads
+    bool partial = false;  // the file broke off: the decoder filled in the rest
     int fullWidth = 0;     // the picture's size at full scale, after the rotations:
     int fullHeight = 0;    //   selections are given in these pixels
     double scaleDenom = 1; // the picture is this many times smaller than full scale

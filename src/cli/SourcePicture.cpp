@@ -43,11 +43,15 @@ DibPtr AdjustSource(DibPtr source, const ConvertOptions& o) {
 
 DibPtr ReadSourcePicture(const std::string& path, const ConvertOptions& o, int targetWidth,
                          int targetHeight, SourceScale* scale, std::string* error,
-                         std::string* note) {
+                         std::vector<std::string>* notes) {
     TakeIgnoredProfileNote(); // whatever an earlier read on this thread left
     ConversionSource loaded = ReadConversionSource(path, o, targetWidth, targetHeight);
     const char* ignored = TakeIgnoredProfileNote();
-    if (note) *note = ignored ? ignored : "";
+    if (notes && loaded.picture) {
+        notes->clear();
+        if (ignored) notes->push_back(IgnoredProfileText(path, ignored));
+        if (loaded.partial) notes->push_back(PartialPictureText(path));
+    }
     *scale = SourceScale{loaded.fullWidth, loaded.fullHeight, loaded.scaleDenom, loaded.shown};
     DibPtr source = std::move(loaded.picture);
     if (!source) {
@@ -63,6 +67,11 @@ DibPtr ReadSourcePicture(const std::string& path, const ConvertOptions& o, int t
 std::string IgnoredProfileText(const std::string& path, const std::string& note) {
     return "qmaru-convert: " + path + ": its colour profile is ignored, read as sRGB (" + note +
            ")";
+}
+
+std::string PartialPictureText(const std::string& path) {
+    return "qmaru-convert: " + path +
+           ": part of the picture is missing (the file breaks off; the rest is filled in)";
 }
 
 std::string ReadProblemText(PictureProblem problem, const std::string& kind) {

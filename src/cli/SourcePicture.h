@@ -22,15 +22,19 @@ struct SourceScale {
 // Reads the file, at a reduced size when --resample smooth allows it for
 // targets up to `targetWidth` x `targetHeight`, and applies the rotations,
 // brightness and contrast. Null with `error` set when the picture cannot be
-// read or adjusted. `note`, when given, says why the file's colour profile
-// was set aside ("" when it was not). Safe to call from several threads at
-// once: plug-ins that are not safe so are held to one thread by the host.
+// read or adjusted. `notes`, when given, gets the lines to say on standard
+// error about a picture that was read: its colour profile set aside, part
+// of it missing. Safe to call from several threads at once: plug-ins that
+// are not safe so are held to one thread by the host.
 DibPtr ReadSourcePicture(const std::string& path, const ConvertOptions& o, int targetWidth,
                          int targetHeight, SourceScale* scale, std::string* error,
-                         std::string* note = nullptr);
+                         std::vector<std::string>* notes = nullptr);
 
 // The line that says the colour profile of `path` was set aside and why.
 std::string IgnoredProfileText(const std::string& path, const std::string& note);
+// The line that says the file `path` broke off and the picture is partly
+// filled in.
+std::string PartialPictureText(const std::string& path);
 
 // Why a picture could not be read, in the converter's words.
 std::string ReadProblemText(PictureProblem problem, const std::string& kind);

@@ -217,11 +217,16 @@ bool ReadJpegSize(const char* path, int* width, int* height, ReadOptions options
     return ok;
 }
 
-HDIB ReadJpegFileScaled(const char* path, int scaleDenom, ReadOptions options) {
-    if (scaleDenom != 1 && scaleDenom != 2 && scaleDenom != 4 && scaleDenom != 8) return nullptr;
+PictureRead ReadJpegPictureScaled(const char* path, int scaleDenom, ReadOptions options) {
+    if (scaleDenom != 1 && scaleDenom != 2 && scaleDenom != 4 && scaleDenom != 8)
+        return PictureRead::Failed(PictureProblem::Unreadable);
     std::FILE* f = OpenRegularFile(path);
-    if (!f) return nullptr;
-    HDIB dib = Decode(f, kMaxDibImageBytes, scaleDenom, options).picture;
+    if (!f) return PictureRead::Failed(PictureProblem::Unreadable);
+    PictureRead read = Decode(f, kMaxDibImageBytes, scaleDenom, options);
     std::fclose(f);
-    return dib;
+    return read;
+}
+
+HDIB ReadJpegFileScaled(const char* path, int scaleDenom, ReadOptions options) {
+    return ReadJpegPictureScaled(path, scaleDenom, options).picture;
 }

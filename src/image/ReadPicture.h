@@ -38,4 +38,6 @@ bool ReadJpegSize(const char* path, int* width, int* height, ReadOptions options
 // ceil(width / scaleDenom) x ceil(height / scaleDenom), as ReadJpegFile's
 // result would be at that size, and grey files keep their 8 bits.
 HDIB ReadJpegFileScaled(const char* path, int scaleDenom, ReadOptions options = {});
+// The same with what the read found (a file that broke off is `partial`).
+PictureRead ReadJpegPictureScaled(const char* path, int scaleDenom, ReadOptions options = {});
 HDIB ReadPngFile(const char* path, ReadOptions options = {});

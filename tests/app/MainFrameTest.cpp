@@ -5,6 +5,7 @@
 #include "app/DibClipboard.h"
 #include "app/PluginGlue.h"
 #include "app/ShellOpen.h"
+#include "app/WebPages.h"
 #include "image/WritePicture.h"
 #include "platform/Paths.h"
 #include "ui/FileDialogSize.h"
@@ -33,6 +34,8 @@
 #include <QUrl>
 
 #include <functional>
+#include <iterator>
+#include <set>
 #include <vector>
 
 namespace {
@@ -372,29 +375,49 @@ TEST_F(MainFrameTest, UnreadablePictureSaysWhyAndKeepsThePicture) {
     EXPECT_FALSE(pane->text().contains(QStringLiteral("欠けて")));
 }
 
+// The web commands open documents that come with the program, unless the
+// settings name another page; a setting that names no page is ignored.
 TEST_F(MainFrameTest, WebPagesAndPluginFolderGoToTheDesktop) {
     std::vector<std::string> opened;
     SetShellOpenHandler([&](const std::string& s) {
         opened.push_back(s);
         return true;
     });
-    m_frame->OnCmdMsg(ID_WEB_PLUGIN);
-    m_frame->OnCmdMsg(ID_WEB_REGIST);
-    m_frame->OnCmdMsg(ID_WEB_UPDATE);
-    {
-        QSettings settings(QStringLiteral("KURU"), QStringLiteral("彩替 Ｑ丸"));
-        settings.setValue(QStringLiteral("SETTING/VERUP_URL"), QStringLiteral("file:///bin/sh"));
+    const int commands[] = {ID_WEB_PLUGIN, ID_WEB_REGIST, ID_WEB_UPDATE};
+    for (int id : commands)
+        m_frame->OnCmdMsg(id);
+    const struct {
+        const char* setting;
+        bool taken;
+    } settings[] = {
+        {"https://example.org/qmaru/new.html", true},
+        {"file:///usr/share/doc/qmaru/page.html", true},
+        {"file:///bin/sh", false},
+        {"javascript:alert(1)", false},
+        {"/usr/share/doc/qmaru/page.html", false},
+    };
+    for (const auto& c : settings) {
+        QSettings(QStringLiteral("KURU"), QStringLiteral("彩替 Ｑ丸"))
+            .setValue(QStringLiteral("SETTING/VERUP_URL"), QString::fromLatin1(c.setting));
+        m_frame->OnCmdMsg(ID_WEB_UPDATE);
     }
-    m_frame->OnCmdMsg(ID_WEB_UPDATE); // not a web address: the default is used
     m_frame->OnCmdMsg(ID_PLUGIN_FOLDER);
     SetShellOpenHandler(nullptr);
 
-    ASSERT_EQ(opened.size(), 5u);
-    EXPECT_EQ(opened[0].rfind("http://www.example.com/", 0), 0u);
-    EXPECT_EQ(opened[1], "http://www.example.com/j-sky/imgup.htm");
-    EXPECT_EQ(opened[2], "http://www.example.com/verup.cgi?soft=qmaru");
-    EXPECT_EQ(opened[3], opened[2]);
-    EXPECT_EQ(opened[4], View()->PluginFolder());
+    ASSERT_EQ(opened.size(), 9u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(opened[size_t(i)]);
+        EXPECT_EQ(opened[size_t(i)], DefaultWebPage(commands[i]));
+        const QUrl url(QString::fromStdString(opened[size_t(i)]));
+        EXPECT_TRUE(url.isLocalFile());
+        EXPECT_TRUE(QFileInfo(url.toLocalFile()).isFile());
+        EXPECT_TRUE(url.toLocalFile().endsWith(QStringLiteral(".html")));
+    }
+    EXPECT_EQ(std::set<std::string>(opened.begin(), opened.begin() + 3).size(), 3u);
+    for (size_t i = 0; i < std::size(settings); ++i)
+        EXPECT_EQ(opened[3 + i], settings[i].taken ? settings[i].setting : opened[2])
+            << settings[i].setting;
+    EXPECT_EQ(opened[8], View()->PluginFolder());
     EXPECT_TRUE(FileExists(View()->PluginFolder()));
     EXPECT_EQ(View()->PluginFolder(),
               QCoreApplication::applicationDirPath().toStdString() + "/PlugIn");
@@ -471,6 +494,23 @@ TEST_F(MainFrameTest, EveryCommandTextHasGlyphs) {
     }
 }
 } // namespace
+
+// On a laptop's screen, and on 1920 x 1080 at scale 2 (tests/app/screens),
+// the first window is wide enough for every toolbar button: none is tucked
+// behind the overflow button.
+TEST_F(MainFrameTest, FirstStartShowsEveryToolbarButton) {
+    const QRect area = m_frame->screen()->availableGeometry();
+    if (area.width() < 960) GTEST_SKIP() << "needs a screen at least 960 points wide";
+    QToolBar* toolbar = m_frame->findChild<QToolBar*>(QStringLiteral("59392"));
+    ASSERT_NE(toolbar, nullptr);
+    for (QAction* action : toolbar->actions())
+        if (!action->isSeparator())
+            EXPECT_TRUE(toolbar->widgetForAction(action)->isVisible())
+                << action->iconText().toStdString() << " in " << m_frame->width();
+    for (QToolButton* button : toolbar->findChildren<QToolButton*>())
+        if (button->objectName() == QLatin1String("qt_toolbar_ext_button"))
+            EXPECT_FALSE(button->isVisible());
+}
 
 // At first start the window fits the screen's free area; afterwards it comes
 // back at the size and place the user left it.

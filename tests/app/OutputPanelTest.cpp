@@ -1,10 +1,20 @@
 #include "AppTestSupport.h"
 
 #include "app/CommandTable.h"
+#include "app/DrawDib.h"
+#include "app/HandsetDrawing.h"
+#include "image/ReadPicture.h"
+#include "phone/JpegSetting.h"
+#include "phone/PhoneImageReadout.h"
+#include "phone/ReduceStage.h"
+#include "platform/InstallPaths.h"
 #include "platform/Paths.h"
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 namespace {
@@ -89,7 +99,7 @@ TEST_F(OutputPanelTest, PreviewDrawsTargetFrameAndCentredPhoneImage) {
     EXPECT_EQ(DibHeight(g_hPhoneBackdrop), kPhoneBackdropHeight);
     ChooseRow(Panel()->ProfileList(), 16); // 96 x 130
     ASSERT_GE(Panel()->Preview()->contentsRect().height(), kPhoneBackdropHeight);
-    const QPoint o = Panel()->Preview()->BackdropOrigin();
+    QPoint o = Panel()->Preview()->BackdropOrigin();
     QImage shot = Panel()->Preview()->grab().toImage();
     const QColor red(255, 0, 0);
     EXPECT_EQ(shot.pixelColor(o + QPoint(46, 135)), red);
@@ -104,15 +114,145 @@ TEST_F(OutputPanelTest, PreviewDrawsTargetFrameAndCentredPhoneImage) {
     Drag({100, 100}, {300, 200});
     ASSERT_EQ(DibHeight(Panel()->PhoneImage()), 48);
     ASSERT_NO_FATAL_FAILURE(SetViewSize(420, 600)); // room for the whole handset again
+    o = Panel()->Preview()->BackdropOrigin();       // centred: moves with the scroll bar
     shot = Panel()->Preview()->grab().toImage();
     const uint32_t first = Px(Panel()->PhoneImage(), 0, 0);
     EXPECT_EQ(shot.pixelColor(o + QPoint(46, 176)).rgb() & 0xFFFFFF, first);
     EXPECT_EQ(shot.pixelColor(o + QPoint(46, 135)), red); // the frame shows above it
+}
 
-    // A target taller than the screen spills over: 120 x 160 starts at (34, 120).
+// Every target, the built-in profiles' and the largest custom ones, lies on
+// the handset's drawn screen: the pixels under its corners are the screen's
+// white, not the bezel. Targets the screen holds get the drawing unchanged.
+TEST(HandsetDrawing, EveryTargetLiesOnTheDrawnScreen) {
+    DibPtr loaded(ReadBmpFile(DataFilePath("handset.bmp").c_str()));
+    const QImage drawing = DibToImage(loaded.get());
+    ASSERT_FALSE(drawing.isNull());
+    const RECT& r = kPhoneScreenRect;
+    const QRect screen(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    std::vector<QSize> sizes = {{180, 180}, {180, 20}, {20, 180}, {131, 141}, {130, 140}};
+    OutputSettings settings;
+    for (int i = 1;; ++i) {
+        std::string text;
+        uint32_t item = 0;
+        if (!ProfileRow(settings, i, &text, &item)) break;
+        SelectProfile(settings, i);
+        sizes.emplace_back(settings.targetWidth, settings.targetHeight);
+    }
+    ASSERT_GT(sizes.size(), 70u);
+    for (const QSize& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        const HandsetDrawing fitted = FitHandset(drawing, screen, size);
+        ASSERT_FALSE(fitted.image.isNull());
+        EXPECT_TRUE(fitted.image.rect().contains(fitted.screen));
+        const QRect& s = fitted.screen;
+        const QRect target(s.left() + (s.width() - size.width()) / 2,
+                           s.top() + (s.height() - size.height()) / 2, size.width(), size.height());
+        EXPECT_TRUE(s.contains(target));
+        for (QPoint corner :
+             {target.topLeft(), target.topRight(), target.bottomLeft(), target.bottomRight()})
+            EXPECT_GE(qGray(fitted.image.pixel(corner)), 192) << corner.x() << ", " << corner.y();
+        if (size.width() <= screen.width() && size.height() <= screen.height()) {
+            EXPECT_EQ(fitted.image, drawing);
+            EXPECT_EQ(fitted.screen, screen);
+        }
+    }
+}
+
+// The preview draws the taller J-SH05 target and the largest custom one with
+// their red frames inside the screen, scrolling the handset when the panel
+// is shorter than it.
+TEST_F(OutputPanelTest, PreviewHoldsTheLargestTargetsInsideTheScreen) {
+    CPhonePreview* preview = Panel()->Preview();
+    for (int custom : {0, 180}) {
+        if (custom)
+            Panel()->SetCustomSize(custom, custom);
+        else
+            ChooseRow(Panel()->ProfileList(), 22); // 120 x 160
+        ProcessEvents();
+        const QSize target(Panel()->Settings().targetWidth, Panel()->Settings().targetHeight);
+        SCOPED_TRACE(target.width());
+        const QRect screen = preview->Drawing().screen.translated(preview->BackdropOrigin());
+        const QImage shot = preview->grab().toImage();
+        const qreal dpr = shot.devicePixelRatio(); // 2 at QT_SCALE_FACTOR=2
+        const QPoint frame(screen.left() + (screen.width() - target.width()) / 2,
+                           screen.top() + (screen.height() - target.height()) / 2);
+        EXPECT_EQ(shot.pixelColor(frame * dpr), QColor(255, 0, 0));
+        EXPECT_EQ(shot.pixelColor((frame + QPoint(target.width() - 1, target.height() - 1)) * dpr),
+                  QColor(255, 0, 0));
+        EXPECT_TRUE(screen.contains(QRect(frame, target)));
+        EXPECT_GE(preview->height(), preview->Drawing().image.height());
+    }
+    auto* scroll = Panel()->findChild<QScrollArea*>(QStringLiteral("previewScroll"));
+    ASSERT_NE(scroll, nullptr);
+    m_frame->resize(m_frame->width(), 480);
+    ProcessEvents();
+    EXPECT_LT(scroll->viewport()->height(), preview->height());
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(Panel()->rect().contains(Panel()->Readout()->geometry()));
+}
+
+// The brightness/contrast dialog sits along the top of the window: the
+// handset's screen stays in sight while the sliders move.
+TEST_F(OutputPanelTest, FilterDialogLeavesTheHandsetScreenInSight) {
+    ASSERT_NO_FATAL_FAILURE(OpenPicture(200, 100));
     ChooseRow(Panel()->ProfileList(), 22);
-    shot = Panel()->Preview()->grab().toImage();
-    EXPECT_EQ(shot.pixelColor(o + QPoint(34, 120)), red);
+    CPhonePreview* preview = Panel()->Preview();
+    const QRect screen = preview->Drawing().screen.translated(preview->BackdropOrigin());
+    const QRect onScreen(preview->mapToGlobal(screen.topLeft()), screen.size());
+    QRect dialog;
+    WithModal([&] { m_frame->OnCmdMsg(ID_FILTER); },
+              [&](QWidget* modal) {
+                  dialog = modal->frameGeometry();
+                  modal->close();
+              });
+    ASSERT_TRUE(dialog.isValid());
+    EXPECT_FALSE(dialog.intersects(onScreen));
+    EXPECT_TRUE(m_frame->screen()->availableGeometry().contains(dialog));
+}
+
+// Closed, the lists show each row whole; the fitted choice and the readout
+// show their longest texts whole.
+TEST_F(OutputPanelTest, ListsAndLabelsShowWholeTexts) {
+    ProcessEvents();
+    for (QComboBox* list : {Panel()->FormatList(), Panel()->ProfileList()}) {
+        for (int i = 0; i < list->count(); ++i) {
+            list->setCurrentIndex(i);
+            QStyleOptionComboBox option;
+            option.initFrom(list);
+            option.currentText = list->itemText(i);
+            const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                              QStyle::SC_ComboBoxEditField, list);
+            EXPECT_GE(field.width(), list->fontMetrics().horizontalAdvance(list->itemText(i)))
+                << list->itemText(i).toStdString();
+        }
+    }
+
+    PhoneImageResult jpeg;
+    jpeg.png = false;
+    jpeg.fitted = true;
+    jpeg.bytes = 99999;
+    jpeg.jpegQuality = 100 | kJpegFullChroma;
+    PhoneImageResult png;
+    png.fitted = true;
+    png.bytes = 99999;
+    png.image.reset(CreateDib(8, 2, 2));
+    QLabel* fitted = Panel()->FittedChoice();
+    QLabel* readout = Panel()->Readout();
+    const std::string readouts[] = {PhoneImageReadout(jpeg), PhoneImageReadout(png),
+                                    SizeReadout(99999, true), SizeReadout(99999, false)};
+    for (const PhoneImageResult* r : {&jpeg, &png}) {
+        const QString text = QString::fromStdString(FittedChoice(*r));
+        EXPECT_GE(fitted->contentsRect().width(), fitted->fontMetrics().horizontalAdvance(text))
+            << text.toStdString();
+    }
+    for (const std::string& line : readouts) {
+        const QString text = QString::fromStdString(line);
+        const QRect need = readout->fontMetrics().boundingRect(
+            QRect(0, 0, readout->contentsRect().width(), 1000), Qt::TextWordWrap, text);
+        EXPECT_LE(need.height(), readout->contentsRect().height()) << line;
+        EXPECT_LE(need.width(), readout->contentsRect().width()) << line;
+    }
 }
 
 TEST_F(OutputPanelTest, WritesByExtensionAndMeasuresIntoItsTemporaryFile) {

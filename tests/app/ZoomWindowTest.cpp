@@ -46,13 +46,15 @@ class ZoomWindowTest : public FrameTest {
 } // namespace
 
 TEST_F(ZoomWindowTest, ShowsBothPicturesEnlargedPixelForPixelAndFollowsRebuilds) {
-    SetViewSize(400, 300);
-    OpenPicture(160, 120);
     EXPECT_FALSE(Zoom()->isVisible());
     m_frame->OnCmdMsg(ID_ZOOM_VIEW);
     ProcessEvents();
     ASSERT_TRUE(Zoom()->isVisible());
     EXPECT_TRUE(m_frame->Action(ID_ZOOM_VIEW)->isChecked());
+    // The view's size with the pane beside it: the base image below is
+    // worked out for the view as it is when the phone image is built.
+    SetViewSize(400, 300);
+    OpenPicture(160, 120);
 
     for (int factor : {2, 4, 3}) {
         SCOPED_TRACE(factor);

@@ -304,6 +304,42 @@ TEST(Convert, ExitStatuses) {
         EXPECT_EQ(RunConverter(c.args).status, c.status) << c.args[0];
 }
 
+// A file that breaks off still converts, and standard error says that part of
+// the picture is missing, however it is read: whole, decoded smaller, or in
+// a batch. A whole file gets no such line.
+TEST(Convert, PartlyReadPictureIsNoted) {
+    ScratchFolder dir;
+    DibPtr picture(CreateDib(24, 160, 160));
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 160; ++x)
+            SetPx(picture.get(), x, y, uint32_t(x * 0x010203 + y * 0x030100) & 0xFFFFFF);
+    const std::string whole = dir.File("whole.jpg");
+    ASSERT_TRUE(WriteJpegFile(whole.c_str(), picture.get(), 90));
+    const std::vector<uint8_t> bytes = ReadBytes(whole);
+    std::filesystem::create_directory(dir.File("in"));
+    const std::string cut = dir.File("in/cut.jpg");
+    WriteBytes(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() * 2 / 3));
+    const std::string said = ": part of the picture is missing";
+    const struct {
+        std::vector<std::string> args;
+        bool noted;
+    } cases[] = {
+        {{cut, "--custom", "20x20", "-o", dir.File("a.png")}, true},
+        {{cut, "--custom", "20x20", "--resample", "smooth", "-o", dir.File("b.png")}, true},
+        {{dir.File("in"), "--custom", "20x20", "-o", dir.File("out")}, true},
+        {{whole, "--custom", "20x20", "-o", dir.File("c.png")}, false},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = RunConverter(c.args);
+        SCOPED_TRACE(c.args.back());
+        EXPECT_EQ(r.status, kExitOk) << r.err;
+        EXPECT_EQ(r.err.find("qmaru-convert: " + (c.noted ? cut : whole) + said) !=
+                      std::string::npos,
+                  c.noted)
+            << r.err;
+    }
+}
+
 TEST(Convert, ExecutableReportsUsageErrors) {
     const std::string cmd = std::string(QMARU_CONVERT) + " --format 99 x.jpg 2>&1";
     std::FILE* p = popen(cmd.c_str(), "r");

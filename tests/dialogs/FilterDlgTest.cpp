@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStyleOptionSlider>
 #include <QTest>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -90,6 +92,10 @@ void DragHandle(QSlider* slider, int dx) {
 void ClickTrack(QSlider* slider, bool right) {
     const QPoint at(right ? slider->width() - 3 : 3, HandleCentre(slider).y());
     QTest::mouseClick(slider, Qt::LeftButton, {}, at);
+}
+
+QSpinBox* ValueBox(QWidget* dlg, const char* name) {
+    return dlg->findChild<QSpinBox*>(QString::fromLatin1(name));
 }
 
 void Click(QWidget* dlg, const char* id) {
@@ -232,6 +238,71 @@ TEST(FilterDlg, SlidersPackIntoTheParameterHalves) {
         QTest::keyClick(Slider(&dlg, "1010"), c.key);
         EXPECT_EQ(uint32_t(dlg.Parameter()), c.want);
     }
+}
+
+// The box beside each slider shows its value after every kind of move, and a
+// drag moves it about a step per pixel rather than several.
+TEST(FilterDlg, ValueBoxesFollowTheSliders) {
+    CFilterDlg dlg;
+    dlg.show();
+    struct Case {
+        const char* slider;
+        const char* box;
+        std::function<void(QSlider*)> move;
+    };
+    auto key = [](Qt::Key k) { return [k](QSlider* s) { QTest::keyClick(s, k); }; };
+    const Case cases[] = {
+        {"1008", "brightnessValue", [](QSlider* s) { DragHandle(s, 40); }},
+        {"1008", "brightnessValue", key(Qt::Key_Right)},
+        {"1008", "brightnessValue", key(Qt::Key_PageDown)},
+        {"1008", "brightnessValue", key(Qt::Key_Home)},
+        {"1010", "contrastValue", [](QSlider* s) { DragHandle(s, -25); }},
+        {"1010", "contrastValue", key(Qt::Key_End)},
+        {"1010", "contrastValue", [](QSlider* s) { ClickTrack(s, false); }},
+    };
+    for (const Case& c : cases) {
+        CReleaseSlider* slider = Slider(&dlg, c.slider);
+        const int before = slider->value();
+        c.move(slider);
+        EXPECT_NE(slider->value(), before) << c.slider;
+        EXPECT_EQ(ValueBox(&dlg, c.box)->value(), slider->value()) << c.slider;
+    }
+
+    CReleaseSlider* brightness = Slider(&dlg, "1008");
+    QTest::keyClick(brightness, Qt::Key_End);
+    QTest::keyClick(brightness, Qt::Key_PageDown);
+    QTest::keyClick(brightness, Qt::Key_PageDown);
+    ASSERT_EQ(brightness->value(), 235);
+    DragHandle(brightness, -75);
+    const int moved = 235 - brightness->value();
+    EXPECT_GT(moved, 0);
+    EXPECT_LE(moved, 100) << "a 75 px drag should not sweep most of the range";
+}
+
+// A value typed into a box moves its slider and is filtered at once; OK
+// keeps it.
+TEST(FilterDlg, TypedValueFilters) {
+    FakeView view;
+    view.source = GradientDib();
+    int slider = 0;
+    ModalScript script;
+    script.Then([&](QWidget* dlg) {
+        QSpinBox* box = ValueBox(dlg, "contrastValue");
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, "-40");
+        QTest::keyClick(box, Qt::Key_Tab);
+        slider = Slider(dlg, "1010")->value();
+        Click(dlg, "1");
+    });
+    script.Start();
+    EXPECT_TRUE(RunBrightnessContrast(nullptr, view.access));
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(slider, -40);
+    DibPtr reference(GradientDib());
+    DibPtr want(Expected(reference.get(), 0, -40));
+    EXPECT_TRUE(SamePixels(view.source, want.get()));
+    EXPECT_EQ(view.rebuilds, 1);
 }
 
 TEST(FilterDlg, DoesNothingWithoutASourcePicture) {

@@ -3,7 +3,8 @@
 # with the build and source trees hidden behind empty folders, it reads a GIF
 # through the installed plug-ins and tells the project's version. Without the
 # plug-in folder the same GIF cannot be read, so the plug-ins really came from
-# there.
+# there. With the window program, its data files (the handset drawing, the
+# pages of its web commands) are installed too.
 # Usage: installed-convert.sh BUILD SOURCE PLUGINDIR VERSION GUI(ON|OFF)
 set -euo pipefail
 BUILD=$1 SOURCE=$2 PLUGINDIR=$3 VERSION=$4 GUI=$5
@@ -35,6 +36,12 @@ expect "qmaru-convert --version" "$(run "$bin/qmaru-convert" --version)" "qmaru-
 if [ "$GUI" = ON ]; then
     expect "qmaru --version" "$(run "$bin/qmaru" --version)" "qmaru (彩替 Ｑ丸) $VERSION"
     test -s "$root/usr/share/qmaru/handset.bmp" || { echo "no handset drawing installed" >&2; fail=1; }
+    # The pages of the three web commands, with this version.
+    for page in plugins phone-transfer changes; do
+        test -s "$root/usr/share/qmaru/doc/$page.html" || { echo "no $page.html installed" >&2; fail=1; }
+    done
+    grep -q "$VERSION" "$root/usr/share/qmaru/doc/changes.html" ||
+        { echo "changes.html does not name $VERSION" >&2; fail=1; }
 fi
 
 run "$bin/qmaru-convert" "$tmp/in.gif" --custom 40x30 --lock -o "$tmp/out.png" >/dev/null ||

@@ -161,12 +161,14 @@ TEST_F(HeifPart, DamagedGridIsRefused) {
     for (const auto& bytes : {widened, cut}) {
         const std::string path = dir.File("damaged.heic");
         WriteBytes(path, bytes);
-        for (const RECT& r : {RECT{40, 40, 60, 60}, RECT{0, 0, 136, 96}}) {
+        // A part, the whole, and the whole shrunk (too large for the thumbnail).
+        for (const SpiRegionRequest& want :
+             {SpiRegionRequest{40, 40, 60, 60, 0, 0}, SpiRegionRequest{0, 0, 136, 96, 0, 0},
+              SpiRegionRequest{0, 0, 136, 96, 40, 30}}) {
             SpiRegionAnswer got{};
-            PictureRead read = ReadPluginPicturePart(
-                path.c_str(), SpiRegionRequest{r.left, r.top, r.right, r.bottom, 0, 0}, &got);
+            PictureRead read = ReadPluginPicturePart(path.c_str(), want, &got);
             DibPtr keep(read.picture);
-            EXPECT_FALSE(keep) << bytes.size() << " " << r.left;
+            EXPECT_FALSE(keep) << bytes.size() << " " << want.left << " " << want.minWidth;
             EXPECT_EQ(read.problem, PictureProblem::Damaged);
         }
     }

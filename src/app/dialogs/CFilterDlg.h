@@ -1,7 +1,9 @@
 // "フィルタリング処理": brightness and contrast of the source picture on two
-// sliders. Each mouse release on a slider filters the unfiltered picture
-// afresh (off the window's thread when the view allows it) and shows the
-// result in the source view and the phone preview.
+// sliders, each with its value in a box beside it that follows every move and
+// takes typed values. Each mouse release on a slider, and each change made in
+// a box, filters the unfiltered picture afresh (off the window's thread when
+// the view allows it) and shows the result in the source view and the phone
+// preview.
 //
 // The dialog frees only filtered copies it replaces; the last one and the
 // unfiltered picture are settled by its opener (RunBrightnessContrast).
@@ -14,6 +16,7 @@
 #include <cstdint>
 
 class CReleaseSlider;
+class QSpinBox;
 
 class CFilterDlg : public QDialog {
     Q_OBJECT
@@ -32,7 +35,16 @@ class CFilterDlg : public QDialog {
     // image rebuilt.
     void ShowFiltered(HDIB filtered, const QImage& display);
 
+  protected:
+    // Placed along the top of its parent window, over the menus, the toolbar
+    // and the top of the handset: the handset's screen and most of the
+    // picture stay in sight while the sliders move. (Where the platform
+    // places windows itself, as on Wayland, it does so.)
+    void showEvent(QShowEvent* e) override;
+
   private:
     CReleaseSlider* m_brightness;
     CReleaseSlider* m_contrast;
+    QSpinBox* m_brightnessValue;
+    QSpinBox* m_contrastValue;
 };

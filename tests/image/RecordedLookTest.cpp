@@ -453,42 +453,38 @@ std::vector<uint8_t> RaisedBlackCmykProfile() {
     cmsSetDeviceClass(p, cmsSigColorSpaceClass);
     cmsSetColorSpace(p, cmsSigCmykData);
     cmsSetPCS(p, cmsSigLabData);
-    auto table = [](cmsSAMPLER16 sampler) {
+    // L* falls from `paper` by `inkDepth` as the ink grows; `a` tints it.
+    struct Tone {
+        double paper, inkDepth, a;
+    };
+    auto table = [](Tone tone) {
         cmsPipeline* lut = cmsPipelineAlloc(nullptr, 4, 3);
         cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 2, 4, 3, nullptr);
-        cmsStageSampleCLut16bit(clut, sampler, nullptr, 0);
+        cmsStageSampleCLut16bit(
+            clut,
+            [](const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) -> int {
+                const Tone& t = *static_cast<const Tone*>(cargo);
+                const double ink = (in[0] + in[1] + in[2] + 2.0 * in[3]) / (5.0 * 65535.0);
+                const cmsCIELab lab = {t.paper - t.inkDepth * ink, t.a, 0};
+                cmsFloat2LabEncoded(out, &lab);
+                return 1;
+            },
+            &tone, 0);
         // lcms writes a v4 table only with curves on both sides of it.
         cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
         cmsPipelineInsertStage(lut, cmsAT_END, clut);
         cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
         return lut;
     };
-    cmsPipeline* colorimetric =
-        table([](const cmsUInt16Number in[], cmsUInt16Number out[], void*) -> int {
-            const double ink = (in[0] + in[1] + in[2] + 2.0 * in[3]) / (5.0 * 65535.0);
-            const cmsCIELab lab = {100.0 - 80.0 * ink, 0, 0};
-            cmsFloat2LabEncoded(out, &lab);
-            return 1;
-        });
-    cmsPipeline* perceptual =
-        table([](const cmsUInt16Number in[], cmsUInt16Number out[], void*) -> int {
-            const double ink = (in[0] + in[1] + in[2] + 2.0 * in[3]) / (5.0 * 65535.0);
-            const cmsCIELab lab = {90.0 - 50.0 * ink, 30, 0};
-            cmsFloat2LabEncoded(out, &lab);
-            return 1;
-        });
+    cmsPipeline* colorimetric = table(Tone{100, 80, 0});
+    cmsPipeline* perceptual = table(Tone{90, 50, 30});
     cmsWriteTag(p, cmsSigAToB1Tag, colorimetric);
     cmsWriteTag(p, cmsSigAToB0Tag, perceptual);
     const cmsCIEXYZ paper = {0.80, 0.82, 0.55};
     cmsWriteTag(p, cmsSigMediaWhitePointTag, &paper);
     cmsPipelineFree(colorimetric);
     cmsPipelineFree(perceptual);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsCloseProfile(p);
-    return bytes;
+    return SaveProfile(p);
 }
 
 } // namespace

@@ -503,13 +503,17 @@ TEST_F(MainFrameTest, FirstStartShowsEveryToolbarButton) {
     if (area.width() < 960) GTEST_SKIP() << "needs a screen at least 960 points wide";
     QToolBar* toolbar = m_frame->findChild<QToolBar*>(QStringLiteral("59392"));
     ASSERT_NE(toolbar, nullptr);
-    for (QAction* action : toolbar->actions())
-        if (!action->isSeparator())
+    for (QAction* action : toolbar->actions()) {
+        if (!action->isSeparator()) {
             EXPECT_TRUE(toolbar->widgetForAction(action)->isVisible())
                 << action->iconText().toStdString() << " in " << m_frame->width();
-    for (QToolButton* button : toolbar->findChildren<QToolButton*>())
-        if (button->objectName() == QLatin1String("qt_toolbar_ext_button"))
+        }
+    }
+    for (QToolButton* button : toolbar->findChildren<QToolButton*>()) {
+        if (button->objectName() == QLatin1String("qt_toolbar_ext_button")) {
             EXPECT_FALSE(button->isVisible());
+        }
+    }
 }
 
 // At first start the window fits the screen's free area; afterwards it comes

@@ -18,7 +18,10 @@ inline void Put16(Bytes& b, uint32_t v) {
     b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)});
 }
 inline void PutSig(Bytes& b, const char (&s)[5]) {
-    b.insert(b.end(), s, s + 4);
+    // One byte at a time: GCC 12's -Wstringop-overflow misreads a range insert into a vector
+    // that has just grown.
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(s[i]));
 }
 inline void PutFloat(Bytes& b, float f) {
     uint32_t v;

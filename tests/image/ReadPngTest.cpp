@@ -168,7 +168,9 @@ TEST(ReadPng, DamagedFilesGiveWhatTheyHoldAndCloseTheFile) {
         if (c.outcome == kNone) continue;
         // The top row came before the cut; the bottom row lay past it.
         EXPECT_NE(Px(dib.get(), 0, 0), 0u);
-        if (c.outcome == kPartial) EXPECT_EQ(Px(dib.get(), 127, 127), 0u);
+        if (c.outcome == kPartial) {
+            EXPECT_EQ(Px(dib.get(), 127, 127), 0u);
+        }
     }
     EXPECT_EQ(OpenDescriptorCount(), before);
 }

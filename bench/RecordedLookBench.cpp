@@ -7,8 +7,8 @@
 // shrinks of them (counters: with and without the profile applied).
 #include "PhotoLikeDib.h"
 #include "image/DibPtr.h"
+#include "image/ReadOptions.h"
 #include "image/ReadPicture.h"
-#include "image/RecordedLook.h"
 #include "image/SmoothResampleDib.h"
 #include "image/WritePicture.h"
 
@@ -38,10 +38,9 @@ const std::string& PlainJpeg() {
 }
 
 void ReadJpeg(benchmark::State& state) {
-    SetRecordedLookUse(RecordedLookUse{state.range(0) != 0, state.range(0) != 0});
+    const ReadOptions options{state.range(0) != 0, state.range(0) != 0};
     for (auto _ : state)
-        FreeDib(ReadPictureFile(PlainJpeg().c_str()));
-    SetRecordedLookUse(RecordedLookUse{});
+        FreeDib(ReadPictureFile(PlainJpeg().c_str(), options));
 }
 BENCHMARK(ReadJpeg)->Arg(1)->Arg(0)->ArgName("applied")->Unit(benchmark::kMillisecond);
 
@@ -140,10 +139,9 @@ void WideGamut(benchmark::State& state) {
     const std::string srgbPath = Scratch("srgb.jpg"), widePath = Scratch("wide.jpg");
     WriteTagged(srgbPath, photo.get(), SaveProfile(cmsCreate_sRGBProfile()));
     WriteTagged(widePath, photo.get(), Profile(prophoto));
-    SetRecordedLookUse(RecordedLookUse{true, false});
-    DibPtr reference(ReadPictureFile(srgbPath.c_str()));
-    DibPtr ignored(ReadPictureFile(widePath.c_str()));
-    SetRecordedLookUse(RecordedLookUse{});
+    const ReadOptions noProfile{true, false};
+    DibPtr reference(ReadPictureFile(srgbPath.c_str(), noProfile));
+    DibPtr ignored(ReadPictureFile(widePath.c_str(), noProfile));
     DibPtr applied;
     for (auto _ : state)
         applied.reset(ReadPictureFile(widePath.c_str()));

@@ -2,6 +2,7 @@
 #include "FuzzCommon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzReader(data, size, ReadJpegStream);
+    // With orientation and profiles applied, as the program reads by default.
+    FuzzReader(data, size, [](std::FILE* f, uint64_t cap) { return ReadJpegStream(f, cap); });
     return 0;
 }

@@ -78,7 +78,7 @@ CMainFrame::CMainFrame() {
     m_strLoadPath = GetProfileString(kSettingSection, "LOAD_PATH", home);
     m_strSavePath = GetProfileString(kSettingSection, "SAVE_PATH", home);
     m_pView->SetRatioLock(GetProfileInt(kSettingSection, "HV_LOCK", 0) != 0);
-    LoadRecordedLookSetting();
+    m_readOptions = LoadRecordedLookSetting();
     m_pZoom = new CZoomWindow(this);
     connect(this, &CMainFrame::phoneImageShown, m_pZoom, [this](HDIB phone, HDIB fullColour) {
         const PhoneImageResult& shown = m_pPanel->Result();
@@ -350,7 +350,7 @@ bool CMainFrame::IsCommandEnabled(int id, bool* checked) const {
         else if (id == ID_HQ_RESAMPLE)
             *checked = m_pPanel && m_pPanel->Settings().resample == ResampleMode::Smooth;
         else if (id == ID_RECORDED_LOOK)
-            *checked = RecordedLookSetting();
+            *checked = m_readOptions.orientation;
         else if (id == ID_ZOOM_VIEW)
             *checked = m_pZoom && m_pZoom->IsWanted();
         else
@@ -412,8 +412,10 @@ void CMainFrame::OpenPictureInBackground(const std::string& path) {
     // What the read found besides the picture, written by the worker before
     // the picture is shown and read here after.
     auto found = std::make_shared<PictureRead>();
-    auto read = [path, found](HDIB) {
-        PictureRead r = ReadPictureFileWithReason(path.c_str());
+    // The choice as it is now: one toggled while the worker is busy applies
+    // to the next open.
+    auto read = [path, found, options = m_readOptions](HDIB) {
+        PictureRead r = ReadPictureFileWithReason(path.c_str(), options);
         HDIB picture = std::exchange(r.picture, nullptr);
         *found = std::move(r);
         return picture;

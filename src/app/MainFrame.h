@@ -9,6 +9,7 @@
 #include "app/RecentFiles.h"
 #include "app/dialogs/FilterViewAccess.h"
 #include "image/DibPtr.h"
+#include "image/ReadOptions.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -88,6 +89,8 @@ class CMainFrame : public QMainWindow {
     // Brings every action's enabled and checked state up to date.
     void UpdateCommandUI();
 
+    // Whether pictures opened from now on are read upright and in sRGB.
+    ReadOptions PictureReadOptions() const { return m_readOptions; }
     const std::string& LoadPath() const { return m_strLoadPath; }
     const std::string& SavePath() const { return m_strSavePath; }
     void SetSavePath(const std::string& folder) { m_strSavePath = folder; }
@@ -190,6 +193,7 @@ class CMainFrame : public QMainWindow {
     QDockWidget* m_pDockBar = nullptr;
     COutputPanel* m_pPanel = nullptr;
     std::string m_strLoadPath;
+    ReadOptions m_readOptions; // "撮影時の向きと色を使う"
     std::string m_strSavePath;
     // The open picture's file and where its phone image was last saved: the
     // name a mail attaches it under. "" for a pasted or captured picture.

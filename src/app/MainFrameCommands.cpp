@@ -92,7 +92,9 @@ void CMainFrame::OpenStartFile(const std::string& path) {
         return;
     }
     statusBar()->showMessage(QStringLiteral("読み込み中… ") + name);
-    auto read = [full](HDIB) { return ReadPictureFile(full.c_str()); };
+    auto read = [full, options = m_readOptions](HDIB) {
+        return ReadPictureFile(full.c_str(), options);
+    };
     ReplaceSourceInBackground(read, nullptr, [this, full, cannotRead](bool shown) {
         if (!shown) {
             cannotRead();

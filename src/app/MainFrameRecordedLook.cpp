@@ -3,5 +3,7 @@
 #include "app/RecordedLookSetting.h"
 
 void CMainFrame::OnRecordedLook() {
-    ToggleRecordedLookSetting();
+    const bool on = !m_readOptions.orientation;
+    m_readOptions = ReadOptions{on, on};
+    StoreRecordedLookSetting(m_readOptions);
 }

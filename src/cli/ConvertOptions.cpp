@@ -207,13 +207,13 @@ void DeclareOptions(CLI::App& app, ConvertOptions* o, RawOptions* raw) {
         ->type_name("CODE")
         ->check(Quiet(CLI::IsMember({90, 270, 360, 450})));
     app.add_option_function<std::string>(
-           "--orientation", [o](const std::string& v) { o->applyOrientation = v == "apply"; },
+           "--orientation", [o](const std::string& v) { o->read.orientation = v == "apply"; },
            "apply (default): turn the picture upright as its\n"
            "EXIF orientation says, before --rotate; ignore: as stored")
         ->type_name("apply|ignore")
         ->check(Quiet(CLI::IsMember({"apply", "ignore"})));
     app.add_option_function<std::string>(
-           "--color-profile", [o](const std::string& v) { o->applyColorProfile = v == "apply"; },
+           "--color-profile", [o](const std::string& v) { o->read.colorProfile = v == "apply"; },
            "apply (default): convert a picture with an embedded\n"
            "ICC profile to sRGB; ignore: take its values as sRGB")
         ->type_name("apply|ignore")

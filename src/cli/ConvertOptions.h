@@ -1,6 +1,7 @@
 // The command line of qmaru-convert, parsed into plain values.
 #pragma once
 
+#include "image/ReadOptions.h"
 #include "image/ResampleMode.h"
 #include "mail/PhoneMail.h"
 #include "phone/ReduceStage.h"
@@ -22,8 +23,7 @@ struct ConvertOptions {
     bool hasSelection = false;
     RECT selection{}; // picture pixels, right and bottom exclusive
     std::vector<int> rotations;
-    bool applyOrientation = true;  // --orientation apply|ignore
-    bool applyColorProfile = true; // --color-profile apply|ignore
+    ReadOptions read; // --orientation and --color-profile: apply (true) or ignore
     int brightness = 0;
     int contrast = 0;
     bool check = false;

@@ -22,9 +22,9 @@ std::once_flag theLoad;
 // The fallback reader: the plug-ins come in with the first picture that
 // needs them. Batch workers read at the same time: a plug-in that does not
 // declare itself safe so is held to one thread by the host's lock of its own.
-PictureRead ReadThroughPlugins(const char* path) {
+PictureRead ReadThroughPlugins(const char* path, ReadOptions options) {
     EnsureConverterPluginsLoaded();
-    return ReadPluginPictureWithReason(path);
+    return ReadPluginPictureWithReason(path, options);
 }
 } // namespace
 
@@ -42,9 +42,9 @@ void EnsureConverterPluginsLoaded() {
 }
 
 PictureRead ReadPluginPart(const std::string& path, const SpiRegionRequest& want,
-                           SpiRegionAnswer* got) {
+                           SpiRegionAnswer* got, ReadOptions options) {
     EnsureConverterPluginsLoaded();
-    return ReadPluginPicturePart(path.c_str(), want, got);
+    return ReadPluginPicturePart(path.c_str(), want, got, options);
 }
 
 bool LoadConverterPlugins(const std::vector<std::string>& extraFolders, std::string* error) {

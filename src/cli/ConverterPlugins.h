@@ -3,6 +3,7 @@
 #pragma once
 
 #include "image/PictureRead.h"
+#include "image/ReadOptions.h"
 #include "plugins/SusiePluginApi.h"
 
 #include <string>
@@ -26,4 +27,4 @@ void EnsureConverterPluginsLoaded();
 // first): `got` says what the picture shows, all zeros for the whole picture
 // at full size (a plug-in that reads no parts, or kept it whole).
 PictureRead ReadPluginPart(const std::string& path, const SpiRegionRequest& want,
-                           SpiRegionAnswer* got);
+                           SpiRegionAnswer* got, ReadOptions options);

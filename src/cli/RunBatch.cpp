@@ -8,7 +8,7 @@
 #include "cli/ProgressBar.h"
 #include "cli/SourcePicture.h"
 #include "cli/TerminalText.h"
-#include "phone/PhoneImageFile.h"
+#include "phone/PhoneImageResultFile.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
@@ -105,7 +105,7 @@ int RunBatch(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
         OutputRecord& r = records[size_t(index)];
         const PhoneImageResult phone = std::move(phones[size_t(index)]);
         // The format decides the encoding; the plan's names agree with it.
-        r.bytes = MeasurePhoneImage(p.path, phone.image.get(), phone.png, phone.jpegQuality);
+        r.bytes = MeasurePhoneResult(p.path, phone);
         if (r.bytes <= 0) return CannotWriteText(p.path, errno);
         r.width = DibWidth(phone.image.get());
         r.height = DibHeight(phone.image.get());

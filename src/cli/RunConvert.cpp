@@ -5,11 +5,11 @@
 #include "cli/RunBatch.h"
 #include "cli/SourcePicture.h"
 #include "cli/TerminalText.h"
-#include "image/RecordedLook.h"
 #include "mail/MailAttachmentFile.h"
 #include "mail/PhoneMail.h"
 #include "phone/PhoneImageFile.h"
 #include "phone/PhoneImageReadout.h"
+#include "phone/PhoneImageResultFile.h"
 #include "phone/PhoneProfiles.h"
 #include "platform/Paths.h"
 #include "platform/TempFile.h"
@@ -61,12 +61,12 @@ bool MailAccessFor(const ConvertOptions& o, SmtpSecurity& security, SmtpLogin& l
 // Sends the phone image as the mail dialog does with its check box set: the
 // same temporary "~kt" file, the same checks, the same message and client.
 // `attachedBytes` is the size of the picture that was attached (0 when none).
-MailSendResult MailPhoneImage(const ConvertOptions& o, HDIB phone, int jpegQuality, bool png,
+MailSendResult MailPhoneImage(const ConvertOptions& o, const PhoneImageResult& phone,
                               SmtpSecurity security, const SmtpLogin& login, long* attachedBytes) {
     MailSendResult result;
     *attachedBytes = 0;
-    const std::string attachment = CreateMailAttachmentFile(png ? ".png" : ".jpg");
-    if (attachment.empty() || !WritePhoneImage(attachment, phone, jpegQuality)) {
+    const std::string attachment = CreateMailAttachmentFile(phone.png ? ".png" : ".jpg");
+    if (attachment.empty() || !WritePhoneResult(attachment, phone)) {
         result.text = "cannot write the mail's temporary picture";
         if (!attachment.empty()) std::remove(attachment.c_str());
         return result;
@@ -79,7 +79,7 @@ MailSendResult MailPhoneImage(const ConvertOptions& o, HDIB phone, int jpegQuali
     form.smtpServer = o.smtpHost;
     form.from = o.mailFrom;
     form.currentImagePath = attachment;
-    form.currentImageName = PhoneImageAttachmentName(o.output, o.inputs.front(), png);
+    form.currentImageName = PhoneImageAttachmentName(o.output, o.inputs.front(), phone.png);
     form.sendCurrentImage = true;
     result.text = CheckMailForm(form);
     if (result.text.empty()) {
@@ -137,14 +137,13 @@ int RunSingle(const ConvertOptions& o, SmtpSecurity security, const SmtpLogin& l
     if (!o.output.empty()) {
         // The format, not the name, decides the encoding; the options made
         // sure the name agrees with it.
-        record.bytes = MeasurePhoneImage(o.output, phone, png, result.jpegQuality);
+        record.bytes = MeasurePhoneResult(o.output, result);
         if (record.bytes <= 0) return fail(CannotWriteText(o.output, errno), kExitBadOutput);
         if (!o.json) std::fprintf(out, "%s\n", TextRecord(record).c_str());
     }
     if (o.check) {
         const std::string temp = CreateTempFile();
-        const long bytes =
-            temp.empty() ? 0 : MeasurePhoneImage(temp, phone, png, result.jpegQuality);
+        const long bytes = temp.empty() ? 0 : MeasurePhoneResult(temp, result);
         if (!temp.empty()) std::remove(temp.c_str());
         if (!o.json) std::fprintf(out, "%s\n", SizeCheckMessage(bytes, png).c_str());
         if (bytes <= 0) {
@@ -164,7 +163,7 @@ int RunSingle(const ConvertOptions& o, SmtpSecurity security, const SmtpLogin& l
     MailSendResult mail;
     if (o.mail) {
         long attached = 0;
-        mail = MailPhoneImage(o, phone, result.jpegQuality, png, security, login, &attached);
+        mail = MailPhoneImage(o, result, security, login, &attached);
         // Without -o the record describes the picture that went into the mail.
         if (o.output.empty() && attached > 0) record.bytes = attached;
         record.mailed = mail.accepted ? 1 : 0;
@@ -222,7 +221,6 @@ int RunConvertOnce(const ConvertOptions& o, std::FILE* out, std::FILE* err) {
             return kExitUsage;
         }
     }
-    SetRecordedLookUse(RecordedLookUse{o.applyOrientation, o.applyColorProfile});
     if (o.batch) return RunBatch(o, out, err);
     return RunSingle(o, security, login, out, err);
 }

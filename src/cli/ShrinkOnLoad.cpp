@@ -26,7 +26,7 @@ void Turn(const ConvertOptions& o, int* w, int* h) {
 
 ConversionSource FullPicture(const std::string& path, const ConvertOptions& o) {
     ConversionSource s;
-    PictureRead read = ReadPictureFileWithReason(path.c_str());
+    PictureRead read = ReadPictureFileWithReason(path.c_str(), o.read);
     s.picture.reset(read.picture);
     s.problem = read.problem;
     s.kind = read.kind;
@@ -59,7 +59,7 @@ ConversionSource PluginPart(const std::string& path, const ConvertOptions& o, in
         want = SpiRegionRequest{o.selection.left,   o.selection.top, o.selection.right,
                                 o.selection.bottom, want.minWidth,   want.minHeight};
     SpiRegionAnswer got{};
-    PictureRead read = ReadPluginPart(path, want, &got);
+    PictureRead read = ReadPluginPart(path, want, &got, o.read);
     if (!read.picture) return FullPicture(path, o); // it reports why, as every read does
     ConversionSource s;
     s.picture.reset(read.picture);
@@ -91,7 +91,7 @@ ConversionSource ReadConversionSource(const std::string& path, const ConvertOpti
     if (kind != PictureKind::Jpeg && kind != PictureKind::Png && kind != PictureKind::Bmp)
         return PluginPart(path, o, targetWidth, targetHeight);
     int w = 0, h = 0;
-    if (kind != PictureKind::Jpeg || !ReadJpegSize(path.c_str(), &w, &h))
+    if (kind != PictureKind::Jpeg || !ReadJpegSize(path.c_str(), &w, &h, o.read))
         return FullPicture(path, o);
     Turn(o, &w, &h);
     RECT sel{0, 0, w, h};
@@ -102,7 +102,7 @@ ConversionSource ReadConversionSource(const std::string& path, const ConvertOpti
     if (denom == 1) return FullPicture(path, o);
 
     ConversionSource s;
-    PictureRead scaled = ReadJpegPictureScaled(path.c_str(), denom);
+    PictureRead scaled = ReadJpegPictureScaled(path.c_str(), denom, o.read);
     s.picture.reset(scaled.picture);
     s.partial = scaled.partial;
     if (!s.picture) return FullPicture(path, o);

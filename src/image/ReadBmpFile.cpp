@@ -287,7 +287,7 @@ HDIB ReadRle(std::FILE* f, const BmpLayout& L, HDIB dib) {
 
 } // namespace
 
-PictureRead ReadBmpPicture(std::FILE* f, uint64_t maxImageBytes) {
+PictureRead ReadBmpPicture(std::FILE* f, uint64_t maxImageBytes, ReadOptions) {
     BmpLayout L;
     if (!f) return PictureRead::Failed(PictureProblem::Unreadable);
     if (!ParseLayout(f, &L)) return PictureRead::Failed(PictureProblem::Damaged);
@@ -338,5 +338,5 @@ HDIB ReadBmpStream(std::FILE* f, uint64_t maxImageBytes) {
 }
 
 HDIB ReadBmpFile(const char* path) {
-    return ReadFileThrough(path, ReadBmpPicture).picture;
+    return ReadFileThrough(path, ReadBmpPicture, kReadAsStored).picture;
 }

@@ -1,10 +1,10 @@
 #include "image/ReadPictureStream.h"
 #include "platform/RegularFile.h"
 
-PictureRead ReadFileThrough(const char* path, PictureRead (*readStream)(std::FILE*, uint64_t)) {
+PictureRead ReadFileThrough(const char* path, StreamReader readStream, ReadOptions options) {
     std::FILE* f = OpenRegularFile(path);
     if (!f) return PictureRead::Failed(PictureProblem::Unreadable);
-    PictureRead read = readStream(f, kMaxDibImageBytes);
+    PictureRead read = readStream(f, kMaxDibImageBytes, options);
     std::fclose(f);
     return read;
 }

@@ -3,7 +3,7 @@
 // one-component files give an 8-bit picture with a grey ramp; CMYK and YCCK
 // files (Adobe's inverted form included) are turned into their colours.
 // The EXIF orientation (APP1) and ICC profile (APP2) are applied when the
-// process-wide RecordedLookUse asks for them.
+// ReadOptions ask for them.
 #include "image/ExifOrientation.h"
 #include "image/IccToSrgb.h"
 #include "image/JpegErrorTrap.h"
@@ -11,7 +11,6 @@
 #include "image/PictureRead.h"
 #include "image/ReadPicture.h"
 #include "image/ReadPictureStream.h"
-#include "image/RecordedLook.h"
 #include "platform/RegularFile.h"
 
 #include <algorithm>
@@ -45,7 +44,7 @@ void CmykRowToBgr(const uint8_t* src, uint8_t* dst, int width, bool inverted) {
     }
 }
 
-void SaveMarkers(j_decompress_ptr cinfo, RecordedLookUse use) {
+void SaveMarkers(j_decompress_ptr cinfo, ReadOptions use) {
     if (use.orientation) jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
     if (use.colorProfile) jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
 }
@@ -62,7 +61,7 @@ int RecordedOrientation(j_decompress_ptr cinfo) {
 // All library work happens here, with no C++ objects alive across the jump.
 // `scaleDenom` (1, 2, 4 or 8) has the library decode at that fraction of the
 // size, which skips most of the inverse transform's work.
-PictureRead Decode(std::FILE* f, uint64_t maxImageBytes, int scaleDenom) {
+PictureRead Decode(std::FILE* f, uint64_t maxImageBytes, int scaleDenom, ReadOptions use) {
     jpeg_decompress_struct cinfo;
     JpegErrorTrap trap;
     jpeg_progress_mgr progress{};
@@ -71,7 +70,6 @@ PictureRead Decode(std::FILE* f, uint64_t maxImageBytes, int scaleDenom) {
     // The ICC profile, joined from its APP2 chunks by the library (malloc'd).
     JOCTET* volatile icc = nullptr;
     CmykToSrgb* volatile cmykToSrgb = nullptr;
-    const RecordedLookUse use = GetRecordedLookUse();
     cinfo.err = InitJpegErrorTrap(&trap);
     if (setjmp(trap.jump)) {
         // The decoder's own memory is bounded by the picture cap's working
@@ -176,7 +174,7 @@ PictureRead Decode(std::FILE* f, uint64_t maxImageBytes, int scaleDenom) {
 }
 
 // The header alone: the declared size, without touching the pixels.
-bool DecodeSize(std::FILE* f, int* width, int* height) {
+bool DecodeSize(std::FILE* f, int* width, int* height, ReadOptions use) {
     jpeg_decompress_struct cinfo;
     JpegErrorTrap trap;
     cinfo.err = InitJpegErrorTrap(&trap);
@@ -186,8 +184,7 @@ bool DecodeSize(std::FILE* f, int* width, int* height) {
     }
     jpeg_create_decompress(&cinfo);
     jpeg_stdio_src(&cinfo, f);
-    const RecordedLookUse use = GetRecordedLookUse();
-    SaveMarkers(&cinfo, RecordedLookUse{use.orientation, false});
+    SaveMarkers(&cinfo, ReadOptions{use.orientation, false});
     jpeg_read_header(&cinfo, TRUE);
     const bool fits = cinfo.image_width <= INT32_MAX && cinfo.image_height <= INT32_MAX;
     const bool turned = use.orientation && OrientationSwapsSides(RecordedOrientation(&cinfo));
@@ -199,37 +196,37 @@ bool DecodeSize(std::FILE* f, int* width, int* height) {
 
 } // namespace
 
-PictureRead ReadJpegPicture(std::FILE* f, uint64_t maxImageBytes) {
+PictureRead ReadJpegPicture(std::FILE* f, uint64_t maxImageBytes, ReadOptions options) {
     if (!f) return PictureRead::Failed(PictureProblem::Unreadable);
-    return Decode(f, maxImageBytes, 1);
+    return Decode(f, maxImageBytes, 1, options);
 }
 
-HDIB ReadJpegStream(std::FILE* f, uint64_t maxImageBytes) {
-    return ReadJpegPicture(f, maxImageBytes).picture;
+HDIB ReadJpegStream(std::FILE* f, uint64_t maxImageBytes, ReadOptions options) {
+    return ReadJpegPicture(f, maxImageBytes, options).picture;
 }
 
-HDIB ReadJpegFile(const char* path) {
-    return ReadFileThrough(path, ReadJpegPicture).picture;
+HDIB ReadJpegFile(const char* path, ReadOptions options) {
+    return ReadFileThrough(path, ReadJpegPicture, options).picture;
 }
 
-bool ReadJpegSize(const char* path, int* width, int* height) {
+bool ReadJpegSize(const char* path, int* width, int* height, ReadOptions options) {
     std::FILE* f = OpenRegularFile(path);
     if (!f) return false;
-    const bool ok = DecodeSize(f, width, height);
+    const bool ok = DecodeSize(f, width, height, options);
     std::fclose(f);
     return ok;
 }
 
-PictureRead ReadJpegPictureScaled(const char* path, int scaleDenom) {
+PictureRead ReadJpegPictureScaled(const char* path, int scaleDenom, ReadOptions options) {
     if (scaleDenom != 1 && scaleDenom != 2 && scaleDenom != 4 && scaleDenom != 8)
         return PictureRead::Failed(PictureProblem::Unreadable);
     std::FILE* f = OpenRegularFile(path);
     if (!f) return PictureRead::Failed(PictureProblem::Unreadable);
-    PictureRead read = Decode(f, kMaxDibImageBytes, scaleDenom);
+    PictureRead read = Decode(f, kMaxDibImageBytes, scaleDenom, options);
     std::fclose(f);
     return read;
 }
 
-HDIB ReadJpegFileScaled(const char* path, int scaleDenom) {
-    return ReadJpegPictureScaled(path, scaleDenom).picture;
+HDIB ReadJpegFileScaled(const char* path, int scaleDenom, ReadOptions options) {
+    return ReadJpegPictureScaled(path, scaleDenom, options).picture;
 }

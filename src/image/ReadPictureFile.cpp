@@ -9,8 +9,6 @@
 namespace {
 PictureFileReader g_pfnFallbackReader = nullptr;
 
-using StreamReader = PictureRead (*)(std::FILE*, uint64_t);
-
 StreamReader BuiltInReader(PictureKind kind) {
     switch (kind) {
     case PictureKind::Jpeg:
@@ -48,7 +46,7 @@ void SetFallbackPictureReader(PictureFileReader reader) {
     g_pfnFallbackReader = reader;
 }
 
-PictureRead ReadPictureFileWithReason(const char* path) {
+PictureRead ReadPictureFileWithReason(const char* path, ReadOptions options) {
     if (!path) return PictureRead::Failed(PictureProblem::Unreadable);
     std::FILE* probe = OpenRegularFile(path);
     if (!probe) return PictureRead::Failed(PictureProblem::Unreadable);
@@ -59,9 +57,10 @@ PictureRead ReadPictureFileWithReason(const char* path) {
     if (readError) return PictureRead::Failed(PictureProblem::Unreadable);
     const PictureKind kind = SniffPictureKind(head, got);
 
-    if (StreamReader reader = BuiltInReader(kind)) return Widened(ReadFileThrough(path, reader));
+    if (StreamReader reader = BuiltInReader(kind))
+        return Widened(ReadFileThrough(path, reader, options));
     if (g_pfnFallbackReader) {
-        PictureRead read = g_pfnFallbackReader(path);
+        PictureRead read = g_pfnFallbackReader(path, options);
         if (read.picture || read.problem != PictureProblem::NotAPicture) return Widened(read);
     }
     if (kind != PictureKind::Unknown) {
@@ -70,7 +69,7 @@ PictureRead ReadPictureFileWithReason(const char* path) {
         return read;
     }
     if (StreamReader reader = ReaderByExtension(path)) {
-        PictureRead read = Widened(ReadFileThrough(path, reader));
+        PictureRead read = Widened(ReadFileThrough(path, reader, options));
         // A name is no evidence: what its reader cannot make sense of is
         // simply not a picture.
         if (!read.picture && read.problem == PictureProblem::Damaged)
@@ -80,6 +79,6 @@ PictureRead ReadPictureFileWithReason(const char* path) {
     return PictureRead::Failed(PictureProblem::NotAPicture);
 }
 
-HDIB ReadPictureFile(const char* path) {
-    return ReadPictureFileWithReason(path).picture;
+HDIB ReadPictureFile(const char* path, ReadOptions options) {
+    return ReadPictureFileWithReason(path, options).picture;
 }

@@ -6,6 +6,7 @@
 
 #include "image/Dib.h"
 #include "image/PictureRead.h"
+#include "image/ReadOptions.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -28,15 +29,23 @@ inline bool FitsPictureCap(int64_t width, int64_t height, int bits, uint64_t max
 }
 
 // The picture, or why there is none, and whether the file held all of it.
-PictureRead ReadBmpPicture(std::FILE* f, uint64_t maxImageBytes = kMaxDibImageBytes);
-PictureRead ReadJpegPicture(std::FILE* f, uint64_t maxImageBytes = kMaxDibImageBytes);
-PictureRead ReadPngPicture(std::FILE* f, uint64_t maxImageBytes = kMaxDibImageBytes);
+// `options` say whether the JPEG and PNG readers apply the recorded
+// orientation and profile; a BMP records neither.
+PictureRead ReadBmpPicture(std::FILE* f, uint64_t maxImageBytes = kMaxDibImageBytes,
+                           ReadOptions options = {});
+PictureRead ReadJpegPicture(std::FILE* f, uint64_t maxImageBytes = kMaxDibImageBytes,
+                            ReadOptions options = {});
+PictureRead ReadPngPicture(std::FILE* f, uint64_t maxImageBytes = kMaxDibImageBytes,
+                           ReadOptions options = {});
 // The same pictures alone.
 HDIB ReadBmpStream(std::FILE* f, uint64_t maxImageBytes = kMaxDibImageBytes);
-HDIB ReadJpegStream(std::FILE* f, uint64_t maxImageBytes = kMaxDibImageBytes);
-HDIB ReadPngStream(std::FILE* f, uint64_t maxImageBytes = kMaxDibImageBytes);
+HDIB ReadJpegStream(std::FILE* f, uint64_t maxImageBytes = kMaxDibImageBytes,
+                    ReadOptions options = {});
+HDIB ReadPngStream(std::FILE* f, uint64_t maxImageBytes = kMaxDibImageBytes,
+                   ReadOptions options = {});
 
 // Opens `path`, reads it with `readStream` under the 1 GiB picture limit and
 // closes it again: the body of every file reader. Unreadable when the file
 // cannot be opened.
-PictureRead ReadFileThrough(const char* path, PictureRead (*readStream)(std::FILE*, uint64_t));
+using StreamReader = PictureRead (*)(std::FILE*, uint64_t, ReadOptions);
+PictureRead ReadFileThrough(const char* path, StreamReader readStream, ReadOptions options);

@@ -2,13 +2,12 @@
 // pictures, with alpha and tRNS composited onto kPngBackground; palette files
 // keep their palette (4 or 8 bits per pixel; 1 and 2 bits are widened to 8),
 // their tRNS left unapplied. 16-bit samples are stripped to 8 bits. The
-// eXIf orientation and iCCP profile are applied when RecordedLookUse asks.
+// eXIf orientation and iCCP profile are applied when the ReadOptions ask.
 #include "image/ExifOrientation.h"
 #include "image/IccToSrgb.h"
 #include "image/Orientation.h"
 #include "image/ReadPicture.h"
 #include "image/ReadPictureStream.h"
-#include "image/RecordedLook.h"
 
 #include <csetjmp>
 #include <png.h>
@@ -70,7 +69,7 @@ void ApplyProfile(png_structp png, png_infop info, HDIB dib, bool grey) {
 }
 
 // All library work happens here, with no C++ objects alive across the jump.
-PictureRead Decode(std::FILE* f, uint64_t maxImageBytes) {
+PictureRead Decode(std::FILE* f, uint64_t maxImageBytes, ReadOptions use) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return PictureRead::Failed(PictureProblem::TooLarge);
     png_infop info = png_create_info_struct(png);
@@ -135,7 +134,6 @@ PictureRead Decode(std::FILE* f, uint64_t maxImageBytes) {
             if (pass == 0) rowsDone = y + 1;
         }
     allRows = true;
-    const RecordedLookUse use = GetRecordedLookUse();
     // eXIf may follow the pixels: read the end into `info` only when wanted.
     png_read_end(png, use.orientation ? info : nullptr);
     const int orientation = use.orientation ? RecordedOrientation(png, info) : 1;
@@ -150,15 +148,15 @@ PictureRead Decode(std::FILE* f, uint64_t maxImageBytes) {
 
 } // namespace
 
-PictureRead ReadPngPicture(std::FILE* f, uint64_t maxImageBytes) {
+PictureRead ReadPngPicture(std::FILE* f, uint64_t maxImageBytes, ReadOptions options) {
     if (!f) return PictureRead::Failed(PictureProblem::Unreadable);
-    return Decode(f, maxImageBytes);
+    return Decode(f, maxImageBytes, options);
 }
 
-HDIB ReadPngStream(std::FILE* f, uint64_t maxImageBytes) {
-    return ReadPngPicture(f, maxImageBytes).picture;
+HDIB ReadPngStream(std::FILE* f, uint64_t maxImageBytes, ReadOptions options) {
+    return ReadPngPicture(f, maxImageBytes, options).picture;
 }
 
-HDIB ReadPngFile(const char* path) {
-    return ReadFileThrough(path, ReadPngPicture).picture;
+HDIB ReadPngFile(const char* path, ReadOptions options) {
+    return ReadFileThrough(path, ReadPngPicture, options).picture;
 }

@@ -17,13 +17,14 @@
 
 namespace {
 
-long EncodedSize(HDIB image, bool png, int quality) {
-    std::vector<uint8_t> bytes;
-    if (!EncodePhoneImage(image, png, quality, &bytes)) return 0;
-    return long(bytes.size());
-}
-
 constexpr long kNoSize = LONG_MAX; // nothing could be made or encoded
+
+// The candidate's bytes, kept: the one chosen is written as measured, never
+// encoded again. kNoSize when it cannot be encoded.
+long Encode(HDIB image, bool png, int quality, std::vector<uint8_t>* bytes) {
+    if (!image || !EncodePhoneImage(image, png, quality, bytes)) return kNoSize;
+    return long(bytes->size());
+}
 
 bool Cancelled(const ReduceStageOptions& options) {
     return options.cancelled && options.cancelled();
@@ -151,6 +152,9 @@ class CandidateCache {
         return sizes;
     }
     DibPtr Take(int n, bool dither) { return std::move(m_entries[Key(n, dither)].image); }
+    std::vector<uint8_t> TakeEncoded(int n, bool dither) {
+        return std::move(m_entries[Key(n, dither)].encoded);
+    }
     void Put(int n, bool dither, DibPtr image) {
         m_entries[Key(n, dither)].image = std::move(image);
     }
@@ -161,6 +165,7 @@ class CandidateCache {
         bool measured = false;
         DibPtr image;
         long bytes = kNoSize;
+        std::vector<uint8_t> encoded;
     };
     static int Key(int n, bool dither) { return n * 2 + (dither ? 1 : 0); }
 
@@ -172,8 +177,7 @@ class CandidateCache {
         e.image = std::move(image);
     }
     static void Measure(Entry* e) {
-        const long bytes = e->image ? EncodedSize(e->image.get(), true, 0) : 0;
-        e->bytes = bytes > 0 ? bytes : kNoSize;
+        e->bytes = Encode(e->image.get(), true, 0, &e->encoded);
         e->measured = true;
     }
     void Make(int n, bool dither) {
@@ -203,13 +207,14 @@ void RefineWithFullPalette(HDIB base, const BlurredPicture& reference, double ps
     DibPtr full(ReduceDibColorsIqAlone(base, r->requestedColors, r->dithered));
     if (!full) return;
     if (grey) MakePaletteGrey(full.get());
-    const long bytes = EncodedSize(full.get(), true, 0);
+    std::vector<uint8_t> encoded;
+    const long bytes = Encode(full.get(), true, 0, &encoded);
     BlurredPicture look;
-    if (bytes <= 0 || bytes > r->limit || !BlurPicture(full.get(), &look) ||
-        BlurredPsnr(reference, look) <= psnr)
+    if (bytes > r->limit || !BlurPicture(full.get(), &look) || BlurredPsnr(reference, look) <= psnr)
         return;
     r->bytes = bytes;
     r->image = std::move(full);
+    r->encoded = std::move(encoded);
 }
 
 void FitPalette(HDIB base, const OutputSettings& settings, const ReduceStageOptions& options,
@@ -252,6 +257,7 @@ void FitPalette(HDIB base, const OutputSettings& settings, const ReduceStageOpti
     if (r->requestedColors == 0) return; // nothing could be made at all
     r->bytes = cache.Size(r->requestedColors, r->dithered);
     r->image = cache.Take(r->requestedColors, r->dithered);
+    r->encoded = cache.TakeEncoded(r->requestedColors, r->dithered);
     if (r->fits && options.quantizer == Quantizer::ImageQuant && !Cancelled(options))
         RefineWithFullPalette(base, reference, bestPsnr, grey, r);
 }
@@ -273,16 +279,16 @@ void FitJpeg(HDIB base, const ReduceStageOptions& options, PhoneImageResult* r) 
     double bestPsnr = -1;
     int best = 0, smallest = 0;
     long bestBytes = kNoSize, smallestBytes = kNoSize;
+    std::vector<uint8_t> bestEncoded, smallestEncoded;
     bool cancelled = false;
     for (int chroma : {0, kJpegFullChroma}) {
         std::map<int, long> sizes;
+        std::map<int, std::vector<uint8_t>> made; // by quality
         auto size = [&](int quality) {
             auto [it, added] = sizes.try_emplace(quality, kNoSize);
             if (added && !cancelled) cancelled = Cancelled(options);
-            if (added && !cancelled) {
-                const long bytes = EncodedSize(base, false, quality | kJpegOptimized | chroma);
-                if (bytes > 0) it->second = bytes;
-            }
+            if (added && !cancelled)
+                it->second = Encode(base, false, quality | kJpegOptimized | chroma, &made[quality]);
             return it->second;
         };
         bool fits = false;
@@ -291,16 +297,17 @@ void FitJpeg(HDIB base, const ReduceStageOptions& options, PhoneImageResult* r) 
         const long bytes = size(JpegQualityOf(setting));
         if (cancelled) return;
         if (bytes == kNoSize) continue;
+        std::vector<uint8_t>& encoded = made[JpegQualityOf(setting)];
         if (!fits) {
-            if (bytes < smallestBytes) smallestBytes = bytes, smallest = setting;
+            if (bytes < smallestBytes)
+                smallestBytes = bytes, smallest = setting, smallestEncoded = std::move(encoded);
             continue;
         }
-        std::vector<uint8_t> encoded;
         BlurredPicture look;
-        if (!EncodePhoneImage(base, false, setting, &encoded) || !BlurDecodedJpeg(encoded, &look))
-            continue;
+        if (!BlurDecodedJpeg(encoded, &look)) continue;
         const double psnr = BlurredPsnr(reference, look);
-        if (psnr > bestPsnr) bestPsnr = psnr, best = setting, bestBytes = bytes;
+        if (psnr > bestPsnr)
+            bestPsnr = psnr, best = setting, bestBytes = bytes, bestEncoded = std::move(encoded);
     }
     r->fits = best != 0;
     r->jpegQuality = r->fits ? best : smallest;
@@ -309,6 +316,7 @@ void FitJpeg(HDIB base, const ReduceStageOptions& options, PhoneImageResult* r) 
         return; // nothing could be encoded at all
     }
     r->bytes = r->fits ? bestBytes : smallestBytes;
+    r->encoded = std::move(r->fits ? bestEncoded : smallestEncoded);
     r->image.reset(CopyDib(base));
 }
 

@@ -23,7 +23,7 @@ HDIB DecodeJpegBytes(const std::vector<uint8_t>& bytes) {
     if (bytes.empty()) return nullptr;
     std::FILE* stream = ::fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb");
     if (!stream) return nullptr;
-    HDIB decoded = ReadJpegStream(stream);
+    HDIB decoded = ReadJpegStream(stream, kMaxDibImageBytes, kReadAsStored);
     std::fclose(stream);
     return decoded;
 }

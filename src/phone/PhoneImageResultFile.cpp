@@ -1,5 +1,7 @@
 #include "phone/PhoneImageResultFile.h"
 
+#include <cerrno>
+
 #include "phone/PhoneImageFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
@@ -15,7 +17,10 @@ int WritePhoneResult(const std::string& path, const PhoneImageResult& result) {
 }
 
 long MeasurePhoneResult(const std::string& tempPath, const PhoneImageResult& result) {
-    if (!result.image || result.encoded.empty()) return 0;
+    if (!result.image || result.encoded.empty()) {
+        errno = 0; // nothing to write, rather than a file that could not be
+        return 0;
+    }
     if (!WriteAtomicFile(tempPath.c_str(), result.encoded.data(), result.encoded.size())) return 0;
     return long(result.encoded.size());
 }

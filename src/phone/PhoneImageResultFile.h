@@ -13,6 +13,8 @@
 // image or a failed write gives 0; 1 on success. The write is atomic.
 int WritePhoneResult(const std::string& path, const PhoneImageResult& result);
 
-// Writes the kept bytes to `tempPath` and returns their count, 0 when there
-// are none or the write failed.
+// Writes the kept bytes to `tempPath` (atomically) and returns their count, 0
+// when there are none (errno 0) or the write failed (errno says why). The
+// window's size check and the converter's -o, --check and batch outputs all
+// write through here, so every one of them holds the bytes measured.
 long MeasurePhoneResult(const std::string& tempPath, const PhoneImageResult& result);

@@ -9,14 +9,16 @@
 namespace {
 
 // The chosen image's bytes, kept with it so that nobody encodes it again;
-// the size is theirs. A cancelled stage keeps no image at all.
+// the size is theirs. Fitting hands over the bytes it measured; anything
+// else is encoded here, once. A cancelled stage keeps no image at all.
 void KeepEncoding(const ReduceStageOptions& options, PhoneImageResult* r) {
     if (options.cancelled && options.cancelled()) {
         *r = PhoneImageResult{};
         return;
     }
-    r->encoded.clear();
-    if (r->image && EncodePhoneImage(r->image.get(), r->png, r->jpegQuality, &r->encoded))
+    if (r->image && !r->encoded.empty())
+        r->bytes = long(r->encoded.size());
+    else if (r->image && EncodePhoneImage(r->image.get(), r->png, r->jpegQuality, &r->encoded))
         r->bytes = long(r->encoded.size());
     else
         r->bytes = 0;

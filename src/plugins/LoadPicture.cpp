@@ -1,7 +1,5 @@
 #include "plugins/SusiePluginHost.h"
 
-#include "image/RecordedLook.h"
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -36,8 +34,7 @@ bool ReadHead(const char* path, char* head, size_t bytes) {
 
 // The reader's choice as the plug-ins' flag bits; none by default, so that
 // plug-ins which know nothing of them see the flag they always saw.
-unsigned LookFlags() {
-    const RecordedLookUse use = GetRecordedLookUse();
+unsigned LookFlags(ReadOptions use) {
     return (use.orientation ? 0u : unsigned(SPI_KEEP_ORIENTATION)) |
            (use.colorProfile ? 0u : unsigned(SPI_KEEP_COLOURS));
 }
@@ -46,14 +43,15 @@ unsigned LookFlags() {
 
 int CSusiePluginHost::LoadPicture(const char* path, HLOCAL* phInfo, HLOCAL* phBits,
                                   SusiePictureInfo* info, int* refusal,
-                                  const SpiRegionRequest* want, SpiRegionAnswer* got) {
+                                  const SpiRegionRequest* want, SpiRegionAnswer* got,
+                                  ReadOptions options) {
     int firstRefusal = SPI_NOT_SUPPORT;
     if (!path || !phInfo || !phBits) return SPI_OTHER_ERROR;
     std::unique_ptr<char[]> head(new (std::nothrow) char[SPI_HEAD_BYTES]());
     if (!head) return SPI_FILE_READ_ERROR;
     if (!ReadHead(path, head.get(), SPI_HEAD_BYTES)) return SPI_FILE_READ_ERROR;
 
-    const unsigned flag = LookFlags();
+    const unsigned flag = LookFlags(options);
     for (size_t i = 0; i < m_aPlugins.size(); ++i) {
         const CSusiePlugin& p = m_aPlugins[i];
         const CSusiePlugin::Calling hold(p);
@@ -107,11 +105,11 @@ int CSusiePluginHost::LoadPicture(const char* path, HLOCAL* phInfo, HLOCAL* phBi
     return SPI_NOT_SUPPORT;
 }
 
-uint64_t CSusiePluginHost::PictureMemory(const char* path) {
+uint64_t CSusiePluginHost::PictureMemory(const char* path, ReadOptions options) {
     if (!path) return 0;
     std::unique_ptr<char[]> head(new (std::nothrow) char[SPI_HEAD_BYTES]());
     if (!head || !ReadHead(path, head.get(), SPI_HEAD_BYTES)) return 0;
-    const unsigned flag = LookFlags();
+    const unsigned flag = LookFlags(options);
     for (const CSusiePlugin& p : m_aPlugins) {
         const CSusiePlugin::Calling hold(p);
         if (!p.m_pIsSupported || p.m_pIsSupported(path, uintptr_t(head.get())) != 1) continue;

@@ -63,12 +63,13 @@ PictureProblem ProblemOf(int result, int refusal) {
 }
 
 PictureRead ReadThroughHost(CSusiePluginHost& host, const char* path, const SpiRegionRequest* want,
-                            SpiRegionAnswer* got) {
+                            SpiRegionAnswer* got, ReadOptions options) {
     HLOCAL hInfo = nullptr, hBits = nullptr;
     // The picture's own header gives its size: asking GetPictureInfo as well
     // would make the plug-in parse the file a second time.
     int refusal = SPI_NOT_SUPPORT;
-    const int result = host.LoadPicture(path, &hInfo, &hBits, nullptr, &refusal, want, got);
+    const int result =
+        host.LoadPicture(path, &hInfo, &hBits, nullptr, &refusal, want, got, options);
     if (result != SPI_ALL_RIGHT) return PictureRead::Failed(ProblemOf(result, refusal));
     const void* header = LocalLock(hInfo);
     const void* bits = LocalLock(hBits);
@@ -90,23 +91,24 @@ PictureRead ReadThroughHost(CSusiePluginHost& host, const char* path, const SpiR
 
 } // namespace
 
-PictureRead ReadPluginPictureWithReason(CSusiePluginHost& host, const char* path) {
-    return ReadThroughHost(host, path, nullptr, nullptr);
+PictureRead ReadPluginPictureWithReason(CSusiePluginHost& host, const char* path,
+                                        ReadOptions options) {
+    return ReadThroughHost(host, path, nullptr, nullptr, options);
 }
 
 PictureRead ReadPluginPicturePart(const char* path, const SpiRegionRequest& want,
-                                  SpiRegionAnswer* got) {
-    return ReadThroughHost(thePluginHost, path, &want, got);
+                                  SpiRegionAnswer* got, ReadOptions options) {
+    return ReadThroughHost(thePluginHost, path, &want, got, options);
 }
 
-PictureRead ReadPluginPictureWithReason(const char* path) {
-    return ReadPluginPictureWithReason(thePluginHost, path);
+PictureRead ReadPluginPictureWithReason(const char* path, ReadOptions options) {
+    return ReadPluginPictureWithReason(thePluginHost, path, options);
 }
 
-HDIB ReadPluginPicture(CSusiePluginHost& host, const char* path) {
-    return ReadPluginPictureWithReason(host, path).picture;
+HDIB ReadPluginPicture(CSusiePluginHost& host, const char* path, ReadOptions options) {
+    return ReadPluginPictureWithReason(host, path, options).picture;
 }
 
-HDIB ReadPluginPicture(const char* path) {
-    return ReadPluginPicture(thePluginHost, path);
+HDIB ReadPluginPicture(const char* path, ReadOptions options) {
+    return ReadPluginPicture(thePluginHost, path, options);
 }

@@ -17,6 +17,7 @@
 
 #include "image/Dib.h"
 #include "image/PictureRead.h"
+#include "image/ReadOptions.h"
 #include "plugins/SusiePlugin.h"
 
 #include <string>
@@ -55,14 +56,16 @@ class CSusiePluginHost {
     // it), so the caller can tell a damaged file from a strange one.
     // With `want` and `got`, a plug-in that exports GetPictureRegion is asked
     // for that part only and `got` says what its picture shows; `got` is all
-    // zeros when the picture is the whole one at full size.
+    // zeros when the picture is the whole one at full size. `options` go to
+    // the plug-ins as SPI_KEEP_ORIENTATION and SPI_KEEP_COLOURS when they ask
+    // for the picture as stored.
     int LoadPicture(const char* path, HLOCAL* phInfo, HLOCAL* phBits, SusiePictureInfo* info,
                     int* refusal = nullptr, const SpiRegionRequest* want = nullptr,
-                    SpiRegionAnswer* got = nullptr);
+                    SpiRegionAnswer* got = nullptr, ReadOptions options = {});
     // The most memory reading `path` will take, as the first plug-in that
     // accepts the file tells from its header (GetPictureMemory, else twice
     // the picture GetPictureInfo describes); 0 when none can tell.
-    uint64_t PictureMemory(const char* path);
+    uint64_t PictureMemory(const char* path, ReadOptions options = {});
 
     int GetCount() const { return int(m_aPlugins.size()); }
     const CSusiePlugin& GetAt(int i) const { return m_aPlugins[size_t(i)]; }
@@ -95,15 +98,16 @@ int LoadPluginFolder(const std::string& folder);
 // The plug-in branch of the picture reader, through a given host: the first
 // plug-in that accepts and decodes the file gives the picture (caller frees
 // it with FreeDib), or null.
-HDIB ReadPluginPicture(CSusiePluginHost& host, const char* path);
+HDIB ReadPluginPicture(CSusiePluginHost& host, const char* path, ReadOptions options = {});
 // The same through thePluginHost.
-HDIB ReadPluginPicture(const char* path);
+HDIB ReadPluginPicture(const char* path, ReadOptions options = {});
 // The same with the reason when there is no picture: NotAPicture when no
 // plug-in recognised the file, Damaged or TooLarge from the plug-in's answer
 // when one did, Unreadable when the file cannot be read.
-PictureRead ReadPluginPictureWithReason(CSusiePluginHost& host, const char* path);
-PictureRead ReadPluginPictureWithReason(const char* path);
+PictureRead ReadPluginPictureWithReason(CSusiePluginHost& host, const char* path,
+                                        ReadOptions options);
+PictureRead ReadPluginPictureWithReason(const char* path, ReadOptions options);
 // The part `want` of the picture through thePluginHost, as LoadPicture asks
 // for it; `got` as LoadPicture gives it.
 PictureRead ReadPluginPicturePart(const char* path, const SpiRegionRequest& want,
-                                  SpiRegionAnswer* got);
+                                  SpiRegionAnswer* got, ReadOptions options = {});

@@ -1,7 +1,6 @@
 #include "AppTestSupport.h"
 
 #include "app/CommandTable.h"
-#include "image/RecordedLook.h"
 #include "ui/AppSettings.h"
 
 #include <QDir>
@@ -97,16 +96,15 @@ TEST_F(SettingsTest, BetterPaletteAndFittingAreRememberedAndOffAtFirst) {
 
 TEST_F(SettingsTest, RecordedLookIsOnAtFirstAndRemembered) {
     EXPECT_TRUE(m_frame->Action(ID_RECORDED_LOOK)->isChecked());
-    EXPECT_TRUE(GetRecordedLookUse().orientation);
+    EXPECT_TRUE(m_frame->PictureReadOptions().orientation);
     m_frame->OnCmdMsg(ID_RECORDED_LOOK);
     EXPECT_FALSE(m_frame->Action(ID_RECORDED_LOOK)->isChecked());
-    EXPECT_FALSE(GetRecordedLookUse().colorProfile);
+    EXPECT_FALSE(m_frame->PictureReadOptions().colorProfile);
     m_frame.reset();
-    SetRecordedLookUse(RecordedLookUse{}); // as a new process starts
 
     MakeFrame();
     EXPECT_FALSE(m_frame->Action(ID_RECORDED_LOOK)->isChecked());
-    EXPECT_FALSE(GetRecordedLookUse().orientation);
+    EXPECT_FALSE(m_frame->PictureReadOptions().orientation);
     m_frame->OnCmdMsg(ID_RECORDED_LOOK);
     EXPECT_EQ(Stored("RECORDED_LOOK").toInt(), 1);
 }

@@ -4,7 +4,6 @@
 #include "cli/ConverterPlugins.h"
 #include "cli/RunConvert.h"
 #include "image/ReadPicture.h"
-#include "image/RecordedLook.h"
 #include "image/WritePicture.h"
 
 #include <gtest/gtest.h>
@@ -150,9 +149,7 @@ TEST(ShrinkOnLoad, RecordedOrientationTurnsTheReducedDecode) {
     };
     for (const auto& c : reads) {
         const ConvertOptions o = Options(c.args);
-        SetRecordedLookUse(RecordedLookUse{o.applyOrientation, o.applyColorProfile});
         ConversionSource s = ReadConversionSource(jpg, o, 20, 20);
-        SetRecordedLookUse(RecordedLookUse{});
         ASSERT_TRUE(s.picture);
         EXPECT_EQ(s.scaleDenom, c.denom) << c.args.back();
         EXPECT_EQ(DibWidth(s.picture.get()), c.width) << c.args.back();

@@ -106,7 +106,7 @@ TEST(ReadPictureFile, SaysWhyThereIsNoPicture) {
 TEST(ReadPictureFile, OtherContentGoesToTheFallbackReader) {
     static std::vector<std::string> asked;
     asked.clear();
-    SetFallbackPictureReader([](const char* path) -> PictureRead {
+    SetFallbackPictureReader([](const char* path, ReadOptions) -> PictureRead {
         const std::string name = std::filesystem::path(path).filename().string();
         asked.push_back(name);
         if (name == "broken.tga") return PictureRead::Failed(PictureProblem::Damaged);

@@ -1,9 +1,9 @@
 // Orientation and colour profiles recorded in JPEG and PNG files.
-#include "image/RecordedLook.h"
 #include "IccTestProfiles.h"
 #include "PictureFiles.h"
 #include "TestDibs.h"
 #include "image/IccProfileCost.h"
+#include "image/ReadOptions.h"
 #include "image/ReadPicture.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +16,8 @@
 
 namespace {
 
-// Every test leaves the readers as the program starts them.
 class RecordedLook : public ::testing::Test {
   protected:
-    void TearDown() override { SetRecordedLookUse(RecordedLookUse{}); }
     ScratchFolder folder;
 };
 
@@ -57,7 +55,9 @@ std::vector<uint8_t> Jpeg(int w, int h, int components, const std::vector<uint8_
     c.image_width = JDIMENSION(w);
     c.image_height = JDIMENSION(h);
     c.input_components = components;
-    c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    // Four components are CMYK, written with Adobe's marker and so read as
+    // amounts of light left: 255 is no ink.
+    c.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, quality, TRUE);
     jpeg_start_compress(&c, TRUE);
@@ -228,11 +228,11 @@ TEST_F(RecordedLook, IgnoredOrientationReadsAsStored) {
     const std::string jpg = folder.File("six.jpg");
     WriteBytes(jpg,
                Jpeg(kCols * kBlock, kRows * kBlock, 3, BlocksRgb(), {{JPEG_APP0 + 1, App1(exif)}}));
-    SetRecordedLookUse(RecordedLookUse{false, true});
-    DibPtr j(ReadPictureFile(jpg.c_str()));
+    const ReadOptions asStored{false, true};
+    DibPtr j(ReadPictureFile(jpg.c_str(), asStored));
     ExpectUpright(j.get(), 1);
     int rw = 0, rh = 0;
-    ASSERT_TRUE(ReadJpegSize(jpg.c_str(), &rw, &rh));
+    ASSERT_TRUE(ReadJpegSize(jpg.c_str(), &rw, &rh, asStored));
     EXPECT_EQ(rw, kCols * kBlock);
 }
 
@@ -362,9 +362,7 @@ TEST_F(RecordedLook, WideGamutPictureReadsBackToItsSrgbColours) {
         ASSERT_NE(applied, nullptr);
         // Clipping to sRGB makes saturated primaries come back a step off.
         EXPECT_LE(WorstBlockError(applied.get()), 4);
-        SetRecordedLookUse(RecordedLookUse{true, false});
-        DibPtr ignored(ReadPictureFile(path.c_str()));
-        SetRecordedLookUse(RecordedLookUse{});
+        DibPtr ignored(ReadPictureFile(path.c_str(), ReadOptions{true, false}));
         ASSERT_NE(ignored, nullptr);
         EXPECT_GT(WorstBlockError(ignored.get()), 20);
     }
@@ -439,4 +437,83 @@ TEST_F(RecordedLook, RefusedProfileReadsAsToday) {
         ASSERT_EQ(DibBlockSize(d.get()), DibBlockSize(today.get()));
         EXPECT_EQ(std::memcmp(d.get(), today.get(), DibBlockSize(d.get())), 0);
     }
+}
+
+namespace {
+
+// A CMYK profile whose darkest ink is a dark grey (L* 20), as on newsprint,
+// on a paper whiter than nothing: its media white is a warm, darker white.
+// The colorimetric table (A2B1) is what relative colorimetric uses; the
+// perceptual one (A2B0) is deliberately unlike it, with a red cast.
+std::vector<uint8_t> RaisedBlackCmykProfile() {
+    cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(p, 4.3);
+    // A colour-space profile: lcms finds its black point from the darkest
+    // ink through the table itself.
+    cmsSetDeviceClass(p, cmsSigColorSpaceClass);
+    cmsSetColorSpace(p, cmsSigCmykData);
+    cmsSetPCS(p, cmsSigLabData);
+    // L* falls from `paper` by `inkDepth` as the ink grows; `a` tints it.
+    struct Tone {
+        double paper, inkDepth, a;
+    };
+    auto table = [](Tone tone) {
+        cmsPipeline* lut = cmsPipelineAlloc(nullptr, 4, 3);
+        cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 2, 4, 3, nullptr);
+        cmsStageSampleCLut16bit(
+            clut,
+            [](const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) -> int {
+                const Tone& t = *static_cast<const Tone*>(cargo);
+                const double ink = (in[0] + in[1] + in[2] + 2.0 * in[3]) / (5.0 * 65535.0);
+                const cmsCIELab lab = {t.paper - t.inkDepth * ink, t.a, 0};
+                cmsFloat2LabEncoded(out, &lab);
+                return 1;
+            },
+            &tone, 0);
+        // lcms writes a v4 table only with curves on both sides of it.
+        cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+        cmsPipelineInsertStage(lut, cmsAT_END, clut);
+        cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+        return lut;
+    };
+    cmsPipeline* colorimetric = table(Tone{100, 80, 0});
+    cmsPipeline* perceptual = table(Tone{90, 50, 30});
+    cmsWriteTag(p, cmsSigAToB1Tag, colorimetric);
+    cmsWriteTag(p, cmsSigAToB0Tag, perceptual);
+    const cmsCIEXYZ paper = {0.80, 0.82, 0.55};
+    cmsWriteTag(p, cmsSigMediaWhitePointTag, &paper);
+    cmsPipelineFree(colorimetric);
+    cmsPipelineFree(perceptual);
+    return SaveProfile(p);
+}
+
+} // namespace
+
+// Relative colorimetric with black-point compensation: the paper shows as
+// white and the darkest ink as black, so a CMYK picture keeps its whole
+// range. Absolute colorimetric would show the paper's tint, the perceptual
+// table its cast, and without compensation the black stays a grey.
+TEST_F(RecordedLook, CmykProfileMapsPaperToWhiteAndFullInkToBlack) {
+    const std::vector<uint8_t> icc = RaisedBlackCmykProfile();
+    // No ink, every ink at full, and black alone at half (inverted samples).
+    const uint8_t blocks[3][4] = {{255, 255, 255, 255}, {0, 0, 0, 0}, {255, 255, 255, 128}};
+    const int w = 3 * kBlock, h = kBlock;
+    std::vector<uint8_t> cmyk;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            cmyk.insert(cmyk.end(), blocks[x / kBlock], blocks[x / kBlock] + 4);
+    const std::string jpg = folder.File("cmyk.jpg");
+    WriteBytes(jpg, Jpeg(w, h, 4, cmyk, IccMarkers(icc, 1)));
+    DibPtr dib(ReadPictureFile(jpg.c_str()));
+    ASSERT_NE(dib, nullptr);
+    auto near = [](uint32_t got, uint32_t want) {
+        for (int s = 0; s < 24; s += 8)
+            if (std::abs(int(got >> s & 0xFF) - int(want >> s & 0xFF)) > 3) return false;
+        return true;
+    };
+    EXPECT_PRED2(near, Px(dib.get(), kBlock / 2, h / 2), 0xFFFFFFu);
+    // Half black is L* 84 in the table, 80 once the black is moved to 0: a
+    // light grey where the profile-less reading gives 127.
+    EXPECT_PRED2(near, Px(dib.get(), 2 * kBlock + kBlock / 2, h / 2), 0xD0D0D0u);
+    EXPECT_PRED2(near, Px(dib.get(), kBlock + kBlock / 2, h / 2), 0x000000u);
 }

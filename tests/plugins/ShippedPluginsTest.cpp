@@ -7,7 +7,6 @@
 #include "PluginTestFolder.h"
 #include "image/IccProfileCost.h"
 #include "image/ReadPicture.h"
-#include "image/RecordedLook.h"
 #include "plugins/SusiePluginHost.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +21,8 @@ std::string Fixture(const char* name) {
     return std::string(QMARU_FIXTURES) + "/" + name;
 }
 
-HDIB Open(const std::string& path) {
-    return ReadPictureFile(path.c_str());
+HDIB Open(const std::string& path, ReadOptions options = {}) {
+    return ReadPictureFile(path.c_str(), options);
 }
 
 class ShippedPlugins : public ::testing::Test {
@@ -235,9 +234,7 @@ TEST_F(ShippedPlugins, HeifPicturesOpenUprightWithTheirColours) {
     }
     // As stored, the sideways one lies on its side: the upright top left is
     // at its bottom left.
-    SetRecordedLookUse(RecordedLookUse{false, true});
-    DibPtr stored(Open(Fixture("sideways.heic")));
-    SetRecordedLookUse(RecordedLookUse{});
+    DibPtr stored(Open(Fixture("sideways.heic"), ReadOptions{false, true}));
     ASSERT_TRUE(stored);
     ASSERT_EQ(DibWidth(stored.get()), 32);
     ASSERT_EQ(DibHeight(stored.get()), 48);
@@ -290,9 +287,7 @@ TEST_F(ShippedPlugins, TiffOrientationTagIsApplied) {
             Near(Px(dib.get(), c.topRightX * 8 + 4, c.topRightY * 8 + 4), kBlocks[0][2], 0));
     }
     ASSERT_TRUE(WriteOrientedTiff(dir / "o.tif", w, h, rgb, 6));
-    SetRecordedLookUse(RecordedLookUse{false, true});
-    DibPtr stored(Open(dir / "o.tif"));
-    SetRecordedLookUse(RecordedLookUse{});
+    DibPtr stored(Open(dir / "o.tif", ReadOptions{false, true}));
     ASSERT_TRUE(stored);
     EXPECT_EQ(DibWidth(stored.get()), w);
     EXPECT_EQ(Px(stored.get(), 20, 4), kBlocks[0][2]);

@@ -287,6 +287,21 @@ HDIB ColourBarsDib(int w, int h) {
     return d;
 }
 
+// Soft colour fields with no grain and no edge: at a tight limit 4:2:0
+// spends the chroma's bytes on a higher quality and looks closer.
+HDIB SoftFieldDib(int w, int h) {
+    HDIB d = CreateDib(24, w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double s = std::sin(x * 0.05 + 1) * std::cos(y * 0.04);
+            const auto c = [](double v) { return uint32_t(std::clamp(int(v), 0, 255)); };
+            SetPx(d, x, y,
+                  c(128 + 100 * s) << 16 | c(120 + 80 * std::cos(x * 0.02 + y * 0.03)) << 8 |
+                      c(128 - 90 * s));
+        }
+    return d;
+}
+
 // The JPEG's frame type, walking its segments up to the scan: 0xC0 for
 // baseline, 0xC2 progressive, ...; 0 when none is found.
 int FrameMarker(const std::vector<uint8_t>& b) {
@@ -371,4 +386,24 @@ TEST(Fit, JpegTakesFullChromaOnSharpColourEdgesAndStaysBaseline) {
         EXPECT_GT(DecodedPsnr(stage.get(), r.jpegQuality),
                   DecodedPsnr(stage.get(), q | kJpegOptimized) + 1.0);
     }
+}
+
+// The other way round: on soft fields under a tight limit the fit takes
+// 4:2:0, and it beats the best 4:4:4 file under the same limit, as decoded.
+TEST(Fit, JpegTakesSubsampledChromaOnSoftFieldsUnderATightLimit) {
+    const OutputSettings s = Settings(2, 13);
+    DibPtr field(SoftFieldDib(s.targetWidth, s.targetHeight));
+    DibPtr stage = StageOf(field.get(), s);
+    ASSERT_TRUE(stage);
+    ReduceStageOptions o;
+    o.fit = true;
+    o.fitLimit = 800;
+    const PhoneImageResult r = ReduceAndEncode(stage.get(), s, o);
+    ASSERT_TRUE(r.image && r.fits);
+    EXPECT_FALSE(r.jpegQuality & kJpegFullChroma);
+    int q = 100;
+    while (q > 1 && Size(stage.get(), false, q | kJpegOptimized | kJpegFullChroma) > o.fitLimit)
+        --q;
+    EXPECT_GT(DecodedPsnr(stage.get(), r.jpegQuality),
+              DecodedPsnr(stage.get(), q | kJpegOptimized | kJpegFullChroma));
 }

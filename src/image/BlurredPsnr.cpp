@@ -9,21 +9,39 @@ namespace {
 
 constexpr int kRadius = 3; // 3 σ: the rest of the kernel is below 0.5 %
 
-// One pass of the separable kernel along x or along y, with the
-// edge pixels repeated outward.
+// One pass of the separable kernel along x or along y, with the edge
+// pixels repeated outward. Each output adds its taps in kernel order into a
+// whole row at a time, which the compiler can vectorize.
 void BlurPass(const std::vector<float>& in, std::vector<float>& out, int w, int h, bool alongX,
               const float* kernel) {
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c) {
-                float sum = 0;
-                for (int k = -kRadius; k <= kRadius; ++k) {
-                    const int sx = alongX ? std::clamp(x + k, 0, w - 1) : x;
-                    const int sy = alongX ? y : std::clamp(y + k, 0, h - 1);
-                    sum += kernel[k + kRadius] * in[(size_t(sy) * size_t(w) + size_t(sx)) * 3 + c];
-                }
-                out[(size_t(y) * size_t(w) + size_t(x)) * 3 + c] = sum;
+    const size_t rowLength = size_t(w) * 3;
+    std::vector<float> padded(alongX ? rowLength + 2 * kRadius * 3 : 0);
+    for (int y = 0; y < h; ++y) {
+        float* o = out.data() + size_t(y) * rowLength;
+        std::fill(o, o + rowLength, 0.0f);
+        if (alongX) {
+            const float* row = in.data() + size_t(y) * rowLength;
+            for (int k = 0; k < kRadius; ++k) {
+                std::copy(row, row + 3, padded.begin() + k * 3);
+                std::copy(row + rowLength - 3, row + rowLength,
+                          padded.end() - ptrdiff_t(k + 1) * 3);
             }
+            std::copy(row, row + rowLength, padded.begin() + kRadius * 3);
+            for (int k = 0; k <= 2 * kRadius; ++k) {
+                const float weight = kernel[k];
+                const float* src = padded.data() + size_t(k) * 3;
+                for (size_t i = 0; i < rowLength; ++i)
+                    o[i] += weight * src[i];
+            }
+        } else {
+            for (int k = -kRadius; k <= kRadius; ++k) {
+                const float weight = kernel[k + kRadius];
+                const float* src = in.data() + size_t(std::clamp(y + k, 0, h - 1)) * rowLength;
+                for (size_t i = 0; i < rowLength; ++i)
+                    o[i] += weight * src[i];
+            }
+        }
+    }
 }
 
 } // namespace

@@ -111,10 +111,12 @@ int LargestFitting(int lo, int hi, long limit, const SearchShape& shape,
     return good;
 }
 
-// Palette candidates by colour count and diffusion, made once each. The
-// libimagequant palette is the same with and without its dithering, so both
-// mappings come from one quantization, and the second search starts from
-// what the first one measured.
+// Palette candidates by colour count and diffusion, made once each and
+// encoded only when their size is asked for. The libimagequant palette is
+// the same with and without its dithering, so a dithered candidate brings
+// the plain one of its count along (its mapping settles the palette the
+// dithering uses), and the plain search starts from what the dithered one
+// found.
 class CandidateCache {
   public:
     CandidateCache(HDIB base, Quantizer quantizer, bool grey, const ReduceStageOptions& options)
@@ -131,14 +133,22 @@ class CandidateCache {
             else
                 Make(n, dither);
         }
+        if (e.made && !e.measured) Measure(&e);
         return e.bytes;
     }
     bool cancelled = false;
-    // The sizes made so far for one mapping.
-    std::map<int, long> Known(bool dither) const {
+    // Sizes of one mapping's candidates made so far that bound a search for
+    // `limit`: those from the largest count down to the first that fits.
+    // The counts below it cannot move the search's ends, so they are not
+    // encoded for it.
+    std::map<int, long> Known(bool dither, long limit) {
         std::map<int, long> sizes;
-        for (const auto& [key, e] : m_entries)
-            if (e.made && (key & 1) == int(dither)) sizes[key / 2] = e.bytes;
+        for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
+            if ((it->first & 1) != int(dither) || !it->second.made) continue;
+            if (!it->second.measured) Measure(&it->second);
+            sizes[it->first / 2] = it->second.bytes;
+            if (it->second.bytes <= limit) break;
+        }
         return sizes;
     }
     DibPtr Take(int n, bool dither) { return std::move(m_entries[Key(n, dither)].image); }
@@ -152,27 +162,32 @@ class CandidateCache {
   private:
     struct Entry {
         bool made = false;
+        bool measured = false;
         DibPtr image;
         long bytes = kNoSize;
         std::vector<uint8_t> encoded;
     };
     static int Key(int n, bool dither) { return n * 2 + (dither ? 1 : 0); }
 
-    void Store(int n, bool dither, HDIB image) {
+    void Store(int n, bool dither, DibPtr image) {
         Entry& e = m_entries[Key(n, dither)];
+        if (e.made) return; // made before from the same palette: the same picture
         e.made = true;
-        if (image && m_grey) MakePaletteGrey(image);
-        e.image.reset(image);
-        e.bytes = Encode(image, true, 0, &e.encoded);
+        if (image && m_grey) MakePaletteGrey(image.get());
+        e.image = std::move(image);
+    }
+    static void Measure(Entry* e) {
+        e->bytes = Encode(e->image.get(), true, 0, &e->encoded);
+        e->measured = true;
     }
     void Make(int n, bool dither) {
         if (m_quantizer == Quantizer::ImageQuant) {
             HDIB plain = nullptr, dithered = nullptr;
-            m_iq->Reduce(n, &plain, &dithered);
-            Store(n, false, plain);
-            Store(n, true, dithered);
+            m_iq->Reduce(n, &plain, dither ? &dithered : nullptr);
+            Store(n, false, DibPtr(plain));
+            if (dither) Store(n, true, DibPtr(dithered));
         } else {
-            Store(n, dither, ReducePaletteCandidate(m_base, n, dither, m_quantizer, false));
+            Store(n, dither, DibPtr(ReducePaletteCandidate(m_base, n, dither, m_quantizer, false)));
         }
     }
 
@@ -218,7 +233,7 @@ void FitPalette(HDIB base, const OutputSettings& settings, const ReduceStageOpti
     for (bool dither : {true, false}) {
         bool fits = false;
         const int n = LargestFitting(
-            2, ColorCap(settings), r->limit, kPaletteShape, cache.Known(dither),
+            2, ColorCap(settings), r->limit, kPaletteShape, cache.Known(dither, r->limit),
             [&](int k) { return cache.Size(k, dither); }, &fits);
         const long bytes = cache.Size(n, dither);
         if (bytes == kNoSize) continue;

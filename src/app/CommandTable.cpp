@@ -23,6 +23,7 @@ const CommandInfo kCommands[] = {
         .key = "Ctrl+S",
         .image = 2,
         .enable = CommandEnable::PhoneImage,
+        .waitsForWork = true,
         .handler = &CMainFrame::OnFileSave,
     },
     {
@@ -32,6 +33,7 @@ const CommandInfo kCommands[] = {
         .tip = "ｻｲｽﾞﾁｪｯｸ",
         .image = 0,
         .enable = CommandEnable::PhoneImage,
+        .waitsForWork = true,
         .handler = &CMainFrame::OnSizeCheck,
     },
     {
@@ -47,6 +49,7 @@ const CommandInfo kCommands[] = {
         .prompt = "Eﾒｰﾙに添付して携帯へ送る",
         .tip = "ﾒｰﾙ送信",
         .image = 3,
+        .waitsForWork = true,
         .handler = &CMainFrame::OnMailImage,
     },
     {
@@ -144,6 +147,7 @@ const CommandInfo kCommands[] = {
         .tip = "携帯画像をコピー",
         .key = "Ctrl+C",
         .enable = CommandEnable::PhoneImage,
+        .waitsForWork = true,
         .handler = &CMainFrame::OnCopyPhoneImage,
     },
     {

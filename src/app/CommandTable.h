@@ -27,6 +27,9 @@ struct CommandInfo {
     int image = -1; // index into the toolbar strip, -1 for none
     CommandEnable enable = CommandEnable::Always;
     bool checkable = false;
+    // Save, size check, copy and mail take the image the running work is about
+    // to show, never the one it replaces: they wait for that work first.
+    bool waitsForWork = false;
     void (CMainFrame::*handler)() = nullptr; // null: answered before the frame (the source view)
 };
 

@@ -322,10 +322,7 @@ bool CMainFrame::OnCmdMsg(int id) {
     bool handled = (m_pView && m_pView->OnCmdMsg(id)) || (m_pPanel && m_pPanel->OnCmdMsg(id));
     if (!handled) {
         const CommandInfo* c = FindCommand(id);
-        // Save, size check, copy and mail take the image the running work is
-        // about to show, never the one it replaces. Nothing else waits.
-        if (id == ID_FILE_SAVE || id == ID_SIZE_CHECK || id == ID_COPY_PHONE || id == ID_MAIL_SEND)
-            FinishWork();
+        if (c && c->waitsForWork) FinishWork();
         if (c && c->handler && IsCommandEnabled(id)) {
             (this->*(c->handler))();
             handled = true;

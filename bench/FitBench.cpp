@@ -316,16 +316,24 @@ Figures MagickExtent(HDIB base, const BlurredPicture& reference) {
     return f;
 }
 
+// The picture a quality benchmark measures, and its blurred look to compare against; false (and
+// the benchmark skipped) when there is no such picture.
+bool QualityBase(benchmark::State& state, size_t i, HDIB* base, BlurredPicture* reference) {
+    if (i >= Bases().size() || !Bases()[i]) {
+        state.SkipWithError("no such picture");
+        return false;
+    }
+    *base = Bases()[i].get();
+    BlurPicture(*base, reference);
+    return true;
+}
+
 void BM_FitQuality(benchmark::State& state) {
     const size_t i = size_t(state.range(0));
     const std::vector<std::string> paths = PicturePaths();
-    if (i >= paths.size() || !Bases()[i]) {
-        state.SkipWithError("no such picture");
-        return;
-    }
-    HDIB base = Bases()[i].get();
+    HDIB base = nullptr;
     BlurredPicture reference;
-    BlurPicture(base, &reference);
+    if (!QualityBase(state, i, &base, &reference)) return;
     Figures a, aPng, b, c, d, d1, e, m;
     for (auto _ : state) {
         a = BestListFormat(paths[i], reference, false);
@@ -361,13 +369,9 @@ BENCHMARK(BM_FitQuality)->DenseRange(0, 12)->Iterations(1)->Unit(benchmark::kMil
 void BM_FitAgainstPngquant(benchmark::State& state) {
     const size_t i = size_t(state.range(0));
     const std::vector<std::string> paths = PicturePaths();
-    if (i >= paths.size() || !Bases()[i]) {
-        state.SkipWithError("no such picture");
-        return;
-    }
-    HDIB base = Bases()[i].get();
+    HDIB base = nullptr;
     BlurredPicture reference;
-    BlurPicture(base, &reference);
+    if (!QualityBase(state, i, &base, &reference)) return;
     Figures c, d1;
     for (auto _ : state) {
         c = Fitted(base, Quantizer::ImageQuant, reference);

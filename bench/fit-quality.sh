@@ -30,8 +30,8 @@ pictures+=("$PWD/$work/sample-crop.jpg")
 # Smooth pictures, where the palette's placement shows most: blurred plasma
 # at a phone camera's sizes (made small and enlarged, so that they stay
 # smooth at any size) and a two-colour gradient under a radial one.
-for spec in "480x640 3 2" "1200x1600 5 4" "3000x4000 9 8" "3000x4000 5 30"; do
-  read -r size seed blur <<<"$spec"
+for picture in "480x640 3 2" "1200x1600 5 4" "3000x4000 9 8" "3000x4000 5 30"; do
+  read -r size seed blur <<<"$picture"
   out="$work/smooth-$size-$blur.jpg"
   [ -s "$out" ] || convert -seed "$seed" -size 240x320 plasma:fractal -blur "0x$blur" \
       -resize "$size!" -quality 95 "$out"

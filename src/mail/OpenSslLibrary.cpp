@@ -1,7 +1,8 @@
 #include "mail/OpenSslLibrary.h"
 
+#include "platform/SystemLibrary.h"
+
 #include <cstdlib>
-#include <dlfcn.h>
 
 namespace {
 
@@ -13,26 +14,19 @@ struct LoadResult {
 
 LoadResult Load() {
     LoadResult result;
-    // The soname of the major version the program was built against: its
-    // structures and macros are those of that version.
+    // The major version the program was built against: its structures and
+    // macros are those of that version. libssl's handle also finds the
+    // libcrypto functions it depends on.
     const std::string soname = "libssl.so." + std::to_string(OPENSSL_VERSION_MAJOR);
-    // Never unloaded: sessions and the socket BIO method live as long as the process.
-    void* library = ::dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* why = ::dlerror();
-        result.error = "TLS library cannot be loaded: " + (why ? std::string(why) : soname);
-        return result;
-    }
-    // libssl's handle also finds the libcrypto functions it depends on.
+    std::string why;
+    void* library = LoadSystemLibrary(soname, &why);
+    bool ok = library != nullptr;
 #define QMARU_OPENSSL_RESOLVE(name)                                                                \
-    result.functions.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name));          \
-    if (!result.functions.name) {                                                                  \
-        result.error = "TLS library cannot be loaded: " + soname + " lacks " #name;                \
-        return result;                                                                             \
-    }
+    ok = ok && ResolveSystemFunction(library, soname, #name, result.functions.name, &why);
     QMARU_OPENSSL_FUNCTIONS(QMARU_OPENSSL_RESOLVE)
 #undef QMARU_OPENSSL_RESOLVE
-    result.loaded = true;
+    result.loaded = ok;
+    if (!ok) result.error = "TLS library cannot be loaded: " + why;
     return result;
 }
 

@@ -4,7 +4,7 @@
 
 // Toolbar images, left to right in the strip: the order of kToolbarLayout.
 // Fields left out keep their defaults: no menu text, tip or key, no toolbar
-// image, always enabled, not checkable, no handler.
+// image, always enabled, no check mark, not waiting for running work.
 const CommandInfo kCommands[] = {
     {
         .id = ID_FILE_OPEN,
@@ -86,7 +86,8 @@ const CommandInfo kCommands[] = {
         .tip = "縦横比",
         .key = "Ctrl+L",
         .image = 5,
-        .checkable = true,
+        .handler = &CMainFrame::OnRatioLock,
+        .checked = &CMainFrame::IsRatioLocked,
     },
     {
         .id = ID_CUSTOM_SIZE,
@@ -177,54 +178,56 @@ const CommandInfo kCommands[] = {
         .menuText = "高画質減色",
         .prompt = "libimagequant で見た目に近いパレットを選んで減色します",
         .tip = "高画質減色",
-        .checkable = true,
+        .handler = &CMainFrame::OnHqReduce,
+        .checked = &CMainFrame::IsHqReduceOn,
     },
     {
         .id = ID_FIT_SIZE,
         .menuText = "容量に合わせる",
         .prompt = "機種の容量制限に収まる最良の画像を選びます",
         .tip = "容量に合わせる",
-        .checkable = true,
+        .handler = &CMainFrame::OnFitSize,
+        .checked = &CMainFrame::IsFitSizeOn,
     },
     {
         .id = ID_HQ_RESAMPLE,
         .menuText = "高画質縮小",
         .prompt = "縮小で各画素の範囲を平均し、細かい模様のちらつきを抑えます",
         .tip = "高画質縮小",
-        .checkable = true,
         .handler = &CMainFrame::OnHqResample,
+        .checked = &CMainFrame::IsHqResampleOn,
     },
     {
         .id = ID_RECORDED_LOOK,
         .menuText = "撮影時の向きと色を使う",
         .prompt = "次に開く画像から、記録された向きに起こし、色ﾌﾟﾛﾌｧｲﾙの色で読み込みます",
         .tip = "撮影時の向きと色を使う",
-        .checkable = true,
         .handler = &CMainFrame::OnRecordedLook,
+        .checked = &CMainFrame::IsRecordedLookOn,
     },
     {
         .id = ID_ZOOM_VIEW,
         .menuText = "拡大表示",
         .prompt = "携帯用画像を画素のまま拡大し、減色前の画像と並べて別の窓に表示します",
         .tip = "拡大表示",
-        .checkable = true,
         .handler = &CMainFrame::OnZoomView,
+        .checked = &CMainFrame::IsZoomViewWanted,
     },
     {
         .id = ID_VIEW_TOOLBAR,
         .menuText = "ﾂｰﾙ ﾊﾞｰ(&T)",
         .prompt = "ﾂｰﾙ ﾊﾞｰの 表示/非表示",
         .tip = "ﾂｰﾙ ﾊﾞｰの表示切り替え",
-        .checkable = true,
         .handler = &CMainFrame::OnViewToolbar,
+        .checked = &CMainFrame::IsToolbarShown,
     },
     {
         .id = ID_VIEW_STATUS_BAR,
         .menuText = "ｽﾃｰﾀｽ ﾊﾞｰ(&S)",
         .prompt = "ｽﾃｰﾀｽ ﾊﾞｰの 表示/非表示",
         .tip = "ｽﾃｰﾀｽ ﾊﾞｰの表示切り替え",
-        .checkable = true,
         .handler = &CMainFrame::OnViewStatusBar,
+        .checked = &CMainFrame::IsStatusBarShown,
     },
     {
         .id = ID_WEB_UPDATE,

@@ -1,7 +1,8 @@
 // Every command of the main frame, declared once: the menus, the toolbar, the
-// status-bar prompts, the tips and the enabled rules are all built from here,
-// so they cannot disagree. A feature adds its handler as a CMainFrame member
-// (in a file of its own) and names it in its row.
+// status-bar prompts, the tips, the enabled and checked states and the
+// handlers are all taken from here, so they cannot disagree. A feature adds
+// its handler (and, for a check mark, the question that answers it) as
+// CMainFrame members in a file of its own and names them in its row.
 #pragma once
 
 #include "ui/CommandIds.h"
@@ -26,11 +27,12 @@ struct CommandInfo {
         nullptr; // the keys actually bound (portable QKeySequence text, "; " between two), or null
     int image = -1; // index into the toolbar strip, -1 for none
     CommandEnable enable = CommandEnable::Always;
-    bool checkable = false;
     // Save, size check, copy and mail take the image the running work is about
     // to show, never the one it replaces: they wait for that work first.
     bool waitsForWork = false;
-    void (CMainFrame::*handler)() = nullptr; // null: answered before the frame (the source view)
+    void (CMainFrame::*handler)() = nullptr;
+    // Whether the item shows its check mark now; null: the item has none.
+    bool (CMainFrame::*checked)() const = nullptr;
 };
 
 extern const CommandInfo kCommands[];

@@ -64,8 +64,9 @@ QLabel* IndicatorPane(const char* id, const char* text) {
 
 CMainFrame::CMainFrame() {
     setObjectName(QStringLiteral("CMainFrame"));
-    // Members in their order: the panel reads its settings, makes the backdrop
-    // and its temporary file; the view fixes the plug-in folder.
+    // Members in their order: the panel reads its settings, makes its
+    // temporary file and has the handset drawing read; the view fixes the
+    // plug-in folder.
     m_pDockBar = new QDockWidget(this);
     m_pDockBar->setObjectName(QStringLiteral("1000"));
     m_pPanel = new COutputPanel(m_pDockBar);
@@ -216,7 +217,7 @@ void CMainFrame::CreateActions() {
         action->setStatusTip(QString::fromUtf8(c.prompt));
         action->setToolTip(tip);
         action->setIconText(tip);
-        action->setCheckable(c.checkable);
+        action->setCheckable(c.checked != nullptr);
         if (c.key) action->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(c.key)));
         if (c.image >= 0) action->setIcon(ToolbarIcon(c.image));
         action->setIconVisibleInMenu(false);
@@ -319,40 +320,18 @@ void CMainFrame::CreateDockBar() {
 }
 
 bool CMainFrame::OnCmdMsg(int id) {
-    bool handled = (m_pView && m_pView->OnCmdMsg(id)) || (m_pPanel && m_pPanel->OnCmdMsg(id));
-    if (!handled) {
-        const CommandInfo* c = FindCommand(id);
-        if (c && c->waitsForWork) FinishWork();
-        if (c && c->handler && IsCommandEnabled(id)) {
-            (this->*(c->handler))();
-            handled = true;
-        }
+    const CommandInfo* c = FindCommand(id);
+    bool handled = false;
+    if (c && c->waitsForWork) FinishWork();
+    if (c && c->handler && IsCommandEnabled(id)) {
+        (this->*(c->handler))();
+        handled = true;
     }
     UpdateCommandUI();
     return handled;
 }
 
-bool CMainFrame::IsCommandEnabled(int id, bool* checked) const {
-    bool enabled = true, check = false;
-    if ((m_pView && m_pView->OnUpdateCmdUI(id, &enabled, &check)) ||
-        (m_pPanel && m_pPanel->OnUpdateCmdUI(id, &enabled, &check))) {
-        if (checked) *checked = check;
-        return enabled;
-    }
-    if (checked) {
-        if (id == ID_VIEW_TOOLBAR)
-            *checked = m_pToolBar && !m_pToolBar->isHidden();
-        else if (id == ID_VIEW_STATUS_BAR)
-            *checked = !statusBar()->isHidden();
-        else if (id == ID_HQ_RESAMPLE)
-            *checked = m_pPanel && m_pPanel->Settings().resample == ResampleMode::Smooth;
-        else if (id == ID_RECORDED_LOOK)
-            *checked = m_readOptions.orientation;
-        else if (id == ID_ZOOM_VIEW)
-            *checked = m_pZoom && m_pZoom->IsWanted();
-        else
-            *checked = false;
-    }
+bool CMainFrame::IsCommandEnabled(int id) const {
     const CommandInfo* c = FindCommand(id);
     if (!c) return false;
     if (c->enable == CommandEnable::PhoneImage) return m_pPanel && m_pPanel->PhoneImage();
@@ -361,11 +340,15 @@ bool CMainFrame::IsCommandEnabled(int id, bool* checked) const {
     return true;
 }
 
+bool CMainFrame::IsCommandChecked(int id) const {
+    const CommandInfo* c = FindCommand(id);
+    return c && c->checked && (this->*(c->checked))();
+}
+
 void CMainFrame::UpdateCommandUI() {
     for (auto& [id, action] : m_actions) {
-        bool checked = false;
-        action->setEnabled(IsCommandEnabled(id, &checked));
-        if (action->isCheckable()) action->setChecked(checked);
+        action->setEnabled(IsCommandEnabled(id));
+        if (action->isCheckable()) action->setChecked(IsCommandChecked(id));
     }
     UpdateHistoryPrompts();
 }

@@ -1,6 +1,6 @@
 // The single top-level window: source view in the middle, toolbar, status bar,
-// and the output panel in a dock at the right. Commands go to the source view
-// first, then to the frame's own handlers (CommandTable.h).
+// and the output panel in a dock at the right. Every command goes to the
+// frame's handler its row names (CommandTable.h).
 #pragma once
 
 #include "app/EditHistory.h"
@@ -81,11 +81,14 @@ class CMainFrame : public QMainWindow {
     // off the window's thread.
     FilterViewAccess FilterAccess();
 
-    // Routes a command: the source view first, then the frame's own table.
-    // Returns whether anyone handled it.
+    // Runs the handler the command's row names, once the work it waits for
+    // has arrived. Returns whether it ran (false for an unknown or disabled
+    // command).
     bool OnCmdMsg(int id);
-    // Whether a command is available now, and its check state.
-    bool IsCommandEnabled(int id, bool* checked = nullptr) const;
+    // Whether a command is available now.
+    bool IsCommandEnabled(int id) const;
+    // Whether a command's item shows its check mark now.
+    bool IsCommandChecked(int id) const;
     // Brings every action's enabled and checked state up to date.
     void UpdateCommandUI();
 
@@ -133,6 +136,18 @@ class CMainFrame : public QMainWindow {
     void OnZoomView();
     void OnEditUndo();
     void OnEditRedo();
+    void OnRatioLock();
+    void OnHqReduce();
+    void OnFitSize();
+    // Check marks; the command table names them.
+    bool IsRatioLocked() const;
+    bool IsHqReduceOn() const;
+    bool IsFitSizeOn() const;
+    bool IsHqResampleOn() const;
+    bool IsRecordedLookOn() const;
+    bool IsZoomViewWanted() const;
+    bool IsToolbarShown() const;
+    bool IsStatusBarShown() const;
     // WM_CAPTURE_DONE from the capture frame.
     void OnCaptureDone();
     // Capture through the desktop portal, used instead of the capture frame
@@ -217,5 +232,9 @@ class CMainFrame : public QMainWindow {
     QMenu* m_pRecentMenu = nullptr;
     CPhoneImageBuilder* m_pBuilder = nullptr;
     CPictureWorker* m_pPictures = nullptr; // opens, pastes, captures, turns and filters
-    DibPtr m_fullColour;                   // the base image of the phone image on screen
+    // While the brightness/contrast dialog is open a finished screen capture
+    // is dropped: a new source picture would free the pictures the dialog is
+    // still filtering from and showing.
+    bool m_filterDialogOpen = false;
+    DibPtr m_fullColour; // the base image of the phone image on screen
 };

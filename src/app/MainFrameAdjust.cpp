@@ -42,5 +42,7 @@ FilterViewAccess CMainFrame::FilterAccess() {
 void CMainFrame::OnFilter() {
     // The dialog filters the picture the view is about to have.
     m_pPictures->Finish();
+    m_filterDialogOpen = true;
     RunBrightnessContrast(this, FilterAccess());
+    m_filterDialogOpen = false;
 }

@@ -2,7 +2,6 @@
 // session hands out no screen pixels, capture through the desktop portal.
 #include "app/MainFrame.h"
 #include "app/SourceView.h"
-#include "app/dialogs/RunBrightnessContrast.h"
 #include "capture/CScreenCapture.h"
 #include "capture/CaptureCommands.h"
 #include "capture/PortalCapture.h"
@@ -25,11 +24,11 @@ CPortalCapture* CMainFrame::PortalCapture() {
 }
 
 void CMainFrame::OnCaptureDone() {
-    TakeCapture(CaptureToTake(g_bFilterDialogOpen != 0, m_pCapture.data()));
+    TakeCapture(CaptureToTake(m_filterDialogOpen, m_pCapture.data()));
 }
 
 void CMainFrame::TakeCapture(const QImage& capture) {
-    if (capture.isNull() || g_bFilterDialogOpen) return;
+    if (capture.isNull() || m_filterDialogOpen) return;
     ReplaceSourceInBackground([capture](HDIB) { return DibFromCapture(capture); }, "取り込み", {},
                               [size = capture.size()] { return size; });
     RestoreMinimizedWindow(this);

@@ -1,5 +1,6 @@
 // The commands the main frame carries out itself: opening, rotating,
-// clipboard, dropped files, web pages and the plug-in folder.
+// clipboard, dropped files, web pages, the plug-in folder, the selection's
+// ratio lock and the bars shown.
 #include "app/AboutDlg.h"
 #include "app/DibClipboard.h"
 #include "app/MainFrame.h"
@@ -171,12 +172,28 @@ void CMainFrame::OnAppExit() {
     close();
 }
 
+void CMainFrame::OnRatioLock() {
+    m_pView->SetRatioLock(!m_pView->RatioLock());
+}
+
+bool CMainFrame::IsRatioLocked() const {
+    return m_pView && m_pView->RatioLock();
+}
+
 void CMainFrame::OnViewToolbar() {
     m_pToolBar->setVisible(m_pToolBar->isHidden());
 }
 
+bool CMainFrame::IsToolbarShown() const {
+    return m_pToolBar && !m_pToolBar->isHidden();
+}
+
 void CMainFrame::OnViewStatusBar() {
     statusBar()->setVisible(statusBar()->isHidden());
+}
+
+bool CMainFrame::IsStatusBarShown() const {
+    return !statusBar()->isHidden();
 }
 
 void CMainFrame::OnAppAbout() {

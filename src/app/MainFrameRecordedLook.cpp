@@ -7,3 +7,7 @@ void CMainFrame::OnRecordedLook() {
     m_readOptions = ReadOptions{on, on};
     StoreRecordedLookSetting(m_readOptions);
 }
+
+bool CMainFrame::IsRecordedLookOn() const {
+    return m_readOptions.orientation;
+}

@@ -9,3 +9,7 @@ void CMainFrame::OnHqResample() {
     // The user sees the difference at once rather than after the next drag.
     RequestRebuild();
 }
+
+bool CMainFrame::IsHqResampleOn() const {
+    return m_pPanel && m_pPanel->Settings().resample == ResampleMode::Smooth;
+}

@@ -5,3 +5,7 @@
 void CMainFrame::OnZoomView() {
     m_pZoom->SetWanted(!m_pZoom->IsWanted());
 }
+
+bool CMainFrame::IsZoomViewWanted() const {
+    return m_pZoom && m_pZoom->IsWanted();
+}

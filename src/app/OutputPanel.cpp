@@ -1,8 +1,8 @@
 #include "app/OutputPanel.h"
 
 #include "app/ClassicStyle.h"
-#include "app/CommandTable.h"
 #include "app/DrawDib.h"
+#include "image/DibPtr.h"
 #include "image/ReadPicture.h"
 #include "phone/PhoneImageReadout.h"
 #include "phone/PhoneImageResultFile.h"
@@ -21,9 +21,13 @@
 
 #include <cstdio>
 
-HDIB g_hPhoneBackdrop = nullptr;
-
 namespace {
+// The picture read from the file is let go of once drawn into the image.
+QImage ReadBackdrop() {
+    const DibPtr backdrop(ReadBmpFile(DataFilePath("handset.bmp").c_str()));
+    return DibToImage(backdrop.get());
+}
+
 // The custom-size dialog accepts only the custom range; a hand-edited value outside that
 // falls back to the default rather than producing an unusable target.
 int ReadCustomSide(const char* key) {
@@ -47,14 +51,14 @@ void DrawFrame(QPainter& painter, int x, int y, int w, int h, const QColor& colo
 }
 } // namespace
 
-CPhonePreview::CPhonePreview(COutputPanel* panel) : QFrame(panel), m_pPanel(panel) {
+CPhonePreview::CPhonePreview(COutputPanel* panel)
+    : QFrame(panel), m_pPanel(panel), m_backdrop(ReadBackdrop()) {
     setObjectName(QStringLiteral("1002"));
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     FitDrawing();
 }
 
 void CPhonePreview::FitDrawing() {
-    if (m_backdrop.isNull()) m_backdrop = DibToImage(g_hPhoneBackdrop);
     const RECT& r = kPhoneScreenRect;
     const OutputSettings& s = m_pPanel->Settings();
     m_drawing = FitHandset(m_backdrop, QRect(r.left, r.top, r.right - r.left, r.bottom - r.top),
@@ -113,10 +117,6 @@ COutputPanel::COutputPanel(QWidget* parent) : QWidget(parent) {
     m_settings.resample = GetProfileInt(kSettingSection, "HQ_RESAMPLE", 0) != 0
                               ? ResampleMode::Smooth
                               : ResampleMode::Nearest;
-
-    FreeDib(g_hPhoneBackdrop);
-    const std::string backdrop = DataFilePath("handset.bmp");
-    g_hPhoneBackdrop = ReadBmpFile(backdrop.c_str());
 
     m_strTempFile = CreateTempFile();
 
@@ -177,8 +177,6 @@ COutputPanel::COutputPanel(QWidget* parent) : QWidget(parent) {
 COutputPanel::~COutputPanel() {
     WriteSettings();
     if (!m_strTempFile.empty()) std::remove(m_strTempFile.c_str());
-    FreeDib(g_hPhoneBackdrop);
-    g_hPhoneBackdrop = nullptr;
 }
 
 void COutputPanel::WriteSettings() const {
@@ -277,24 +275,9 @@ int COutputPanel::PhoneJpegQuality() const {
     return m_result.image ? m_result.jpegQuality : m_settings.jpegQuality;
 }
 
-bool COutputPanel::OnCmdMsg(int id) {
-    if (id == ID_HQ_REDUCE)
-        m_reduce.quantizer = m_reduce.quantizer == Quantizer::ImageQuant ? Quantizer::MedianCut
-                                                                         : Quantizer::ImageQuant;
-    else if (id == ID_FIT_SIZE)
-        m_reduce.fit = !m_reduce.fit;
-    else
-        return false;
+void COutputPanel::SetReduceOptions(const ReduceStageOptions& options) {
+    m_reduce = options;
     emit settingsChanged(false);
-    return true;
-}
-
-bool COutputPanel::OnUpdateCmdUI(int id, bool* enabled, bool* checked) const {
-    if (id != ID_HQ_REDUCE && id != ID_FIT_SIZE) return false;
-    if (enabled) *enabled = true;
-    if (checked)
-        *checked = id == ID_HQ_REDUCE ? m_reduce.quantizer == Quantizer::ImageQuant : m_reduce.fit;
-    return true;
 }
 
 void COutputPanel::SetResult(PhoneImageResult result, const std::string& readout) {

@@ -3,9 +3,9 @@
 // image inside a handset drawing.
 //
 // Ownership: the panel owns the phone image it shows, with its encoded bytes
-// (the result the frame hands over), its temporary file (made at
-// construction, deleted at destruction) and the handset backdrop
-// g_hPhoneBackdrop.
+// (the result the frame hands over), and its temporary file (made at
+// construction, deleted at destruction); the preview owns the handset
+// drawing.
 #pragma once
 
 #include "app/HandsetDrawing.h"
@@ -38,9 +38,12 @@ class CPhonePreview : public QFrame {
     QPoint BackdropOrigin() const;
     // The drawing for the panel's target size, and its screen.
     const HandsetDrawing& Drawing() const { return m_drawing; }
-    // Fits the drawing to the panel's target size (after a profile change or
-    // a new backdrop) and takes its size.
+    // Fits the drawing to the panel's target size (after a profile change)
+    // and takes its size.
     void FitDrawing();
+    // The handset drawing (bitmap 133) as read from "handset.bmp" beside the
+    // executable at construction; null when that is missing.
+    const QImage& Backdrop() const { return m_backdrop; }
     QSize sizeHint() const override;
 
   protected:
@@ -48,7 +51,7 @@ class CPhonePreview : public QFrame {
 
   private:
     COutputPanel* m_pPanel;
-    QImage m_backdrop; // g_hPhoneBackdrop as drawn
+    QImage m_backdrop;
     HandsetDrawing m_drawing;
 };
 
@@ -79,9 +82,8 @@ class COutputPanel : public QWidget {
     // "高画質減色" (32800) and "容量に合わせる" (32801), remembered in SETTING
     // as HQ_REDUCE and FIT_SIZE.
     const ReduceStageOptions& ReduceOptions() const { return m_reduce; }
-    // Flips one of the two and asks for a rebuild; false for other ids.
-    bool OnCmdMsg(int id);
-    bool OnUpdateCmdUI(int id, bool* enabled, bool* checked) const;
+    // Takes new choices and asks for a rebuild (settingsChanged).
+    void SetReduceOptions(const ReduceStageOptions& options);
 
     // The resampler of the next rebuild; the phone image is not rebuilt here.
     void SetResampleMode(ResampleMode mode) { m_settings.resample = mode; }
@@ -128,7 +130,3 @@ class COutputPanel : public QWidget {
     QLabel* m_pReadout = nullptr;
     QLabel* m_pFitted = nullptr;
 };
-
-// The handset drawing (bitmap 133), read from "handset.bmp" beside the
-// executable; null when it is missing. Owned by the panel.
-extern HDIB g_hPhoneBackdrop;

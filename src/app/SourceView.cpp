@@ -5,7 +5,6 @@
 #include "image/FitRectToAspect.h"
 #include "image/ReadPicture.h"
 #include "platform/InstallPaths.h"
-#include "ui/CommandIds.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -169,19 +168,6 @@ SourceLayout CSourceView::Layout() const {
     layout.selection = m_rcSelection;
     layout.ratioLock = m_bRatioLock;
     return layout;
-}
-
-bool CSourceView::OnCmdMsg(int id) {
-    if (id != ID_RATIO_LOCK) return false;
-    m_bRatioLock = !m_bRatioLock;
-    return true;
-}
-
-bool CSourceView::OnUpdateCmdUI(int id, bool* enabled, bool* checked) const {
-    if (id != ID_RATIO_LOCK) return false;
-    if (enabled) *enabled = true;
-    if (checked) *checked = m_bRatioLock;
-    return true;
 }
 
 void CSourceView::paintEvent(QPaintEvent*) {

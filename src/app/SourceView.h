@@ -64,10 +64,6 @@ class CSourceView : public QWidget {
     // How the view lets go of a source picture it owned; FreeDib until set.
     void SetPictureRelease(std::function<void(HDIB)> release) { m_release = std::move(release); }
 
-    // Command routing: the view answers the ratio lock (ID_RATIO_LOCK).
-    bool OnCmdMsg(int id);
-    bool OnUpdateCmdUI(int id, bool* enabled, bool* checked) const;
-
     HDIB SourcePicture() const { return m_hSource; }
     // The display-sized copy of the source picture; null until a paint or a
     // worker has made one for the current size.

@@ -4,33 +4,13 @@
 #include "mail/MimeCoder.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <netdb.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-struct ReplyStep {
-    int code;
-    const char* text;
-};
-constexpr ReplyStep kSteps[] = {
-    {250, "SMTP server error"},
-    {220, "SMTP server not available"},
-    {354, "SMTP server not ready for data"},
-    {221, "SMTP server didn't terminate session"},
-};
-
-const char* const kSocketError = "Socket Error";
-const char* const kTimedOut = "SMTP server did not answer in time";
-const char* const kClosed = "Connection closed by SMTP server";
-const char* const kTooLong = "SMTP server reply too long";
-const char* const kLineBreak = "Line break in a mail address";
-const char* const kLoginNeedsTls = "Login refused: the password is only sent over STARTTLS or TLS";
-const char* const kNoStartTls = "SMTP server does not offer STARTTLS";
-const char* const kNoLoginMethod = "SMTP server offers no login by PLAIN or LOGIN";
-// Longest server text shown after a refused login.
-constexpr size_t kShownReplyBytes = 512;
+// The reply code each step of GetReply needs: a command, the greeting, DATA, QUIT.
+constexpr int kStepCodes[] = {250, 220, 354, 221};
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -146,7 +126,7 @@ bool HasLineBreak(const std::string& text) {
 }
 
 CSmtpConnection::CSmtpConnection(const std::string& server, unsigned port)
-    : m_strError("OK"), m_bConnected(false), m_nPort(port), m_strServer(server) {}
+    : m_bConnected(false), m_nPort(port), m_strServer(server) {}
 
 CSmtpConnection::~CSmtpConnection() {
     Disconnect();
@@ -159,7 +139,6 @@ void CSmtpConnection::CloseSocket() {
 
 bool CSmtpConnection::Send(const std::string& text) {
     if (m_channel.SendAll(text, m_nTimeoutMs) == CSmtpChannel::kOk) return true;
-    m_strError = kSocketError;
     Fail(SmtpFailureKind::kSocketError);
     return false;
 }
@@ -188,15 +167,6 @@ std::string CSmtpConnection::EhloName() const {
     return name.empty() ? "[127.0.0.1]" : name;
 }
 
-std::string CSmtpConnection::GetLastErrorText() const {
-    if (m_strError.empty() || !m_channel.HitOverallDeadline()) return m_strError;
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "SMTP server did not finish the send within %g seconds; the mail was given up",
-                  m_nOverallTimeoutMs / 1000.0);
-    return text;
-}
-
 bool CSmtpConnection::Connect() {
     if (m_bConnected) return true;
     CloseSocket();
@@ -208,27 +178,25 @@ bool CSmtpConnection::Connect() {
         m_nOverallTimeoutMs > 0 ? CSmtpChannel::NowMs() + m_nOverallTimeoutMs : 0);
     // Refused before connecting: a password never travels in the clear.
     if (!m_login.user.empty() && m_security == SmtpSecurity::kNone) {
-        m_strError = kLoginNeedsTls;
         Fail(SmtpFailureKind::kLoginNeedsTls);
         return false;
     }
     // A server name with a line break could never be right; refuse it whole.
     if (HasLineBreak(m_strServer)) {
-        m_strError = "Unable to connect to server";
         Fail(SmtpFailureKind::kLineBreak);
         return false;
     }
     if (!m_channel.Connect(m_strServer, m_nPort, m_nTimeoutMs)) {
-        m_strError = "Unable to connect to server";
         SmtpFailure& failure = Fail(SmtpFailureKind::kConnect);
         failure.connectFailure = m_channel.GetConnectFailure();
         failure.detail = m_channel.GetConnectFailureText();
         CloseSocket();
         return false;
     }
+    std::string tlsDetail;
     if (m_security == SmtpSecurity::kTls &&
-        !m_channel.StartTls(m_strServer, m_nTimeoutMs, m_strError)) {
-        Fail(SmtpFailureKind::kTls).detail = m_strError;
+        !m_channel.StartTls(m_strServer, m_nTimeoutMs, tlsDetail)) {
+        Fail(SmtpFailureKind::kTls).detail = tlsDetail;
         CloseSocket();
         return false;
     }
@@ -240,7 +208,6 @@ bool CSmtpConnection::Connect() {
         failure.reply = ShownReply(m_strReply);
         failure.code = LineCode(m_strReply);
         failure.cause = cause;
-        m_strError = "Server didn't respond.";
         QuitAfterFailure();
         return false;
     }
@@ -259,12 +226,12 @@ bool CSmtpConnection::Greet() {
     if (!SendCommand("EHLO", ehlo)) return false;
     const int code = ReadReply();
     if (code == 0 && !m_channel.IsOpen()) return false;
-    if (code != kSteps[0].code) {
+    if (code != kStepCodes[0]) {
         // A server that knows no extensions says so; HELO then does, unless
         // STARTTLS or a login needs them.
         const bool notKnown = code == 500 || code == 502 || code == 504;
         if (!notKnown || m_security == SmtpSecurity::kStartTls || !m_login.user.empty()) {
-            FailReply(code, 0);
+            FailReply(code);
             return false;
         }
         return SendCommand("HELO", "HELO " + m_strGreetingName + "\r\n") && GetReply(0);
@@ -283,11 +250,10 @@ bool CSmtpConnection::Greet() {
 void CSmtpConnection::QuitAfterFailure() {
     if (m_channel.IsOpen()) {
         const SmtpFailure failure = m_failure;
-        const std::string error = m_strError, command = m_strCommand;
+        const std::string command = m_strCommand;
         // The answer changes nothing; it is only waited for briefly.
         if (SendCommand("QUIT", "QUIT\r\n")) ReadReply(std::min(m_nTimeoutMs, 5000));
         m_failure = failure;
-        m_strError = error;
         m_strCommand = command;
     }
     CloseSocket();
@@ -295,7 +261,6 @@ void CSmtpConnection::QuitAfterFailure() {
 
 bool CSmtpConnection::StartTls() {
     if (!Offers(m_strReply, "STARTTLS")) {
-        m_strError = kNoStartTls;
         Fail(SmtpFailureKind::kNoStartTls);
         return false;
     }
@@ -303,20 +268,20 @@ bool CSmtpConnection::StartTls() {
     const int code = ReadReply();
     if (code == 0 && !m_channel.IsOpen()) return false;
     if (code != 220) {
-        SetErrorFromReply();
+        FailReply(LineCode(m_strReply)); // the code of the reply's first line
         return false;
     }
     // Whatever arrived after the 220 came unencrypted, perhaps from someone in
     // between: it must never be read as a reply over TLS.
     m_strPending.clear();
-    if (m_channel.StartTls(m_strServer, m_nTimeoutMs, m_strError)) return true;
-    Fail(SmtpFailureKind::kTls).detail = m_strError;
+    std::string detail;
+    if (m_channel.StartTls(m_strServer, m_nTimeoutMs, detail)) return true;
+    Fail(SmtpFailureKind::kTls).detail = detail;
     return false;
 }
 
 bool CSmtpConnection::Authenticate() {
     if (!m_channel.IsEncrypted()) {
-        m_strError = kLoginNeedsTls;
         Fail(SmtpFailureKind::kLoginNeedsTls);
         return false;
     }
@@ -339,27 +304,19 @@ bool CSmtpConnection::Authenticate() {
             code = ReadReply();
         }
     } else {
-        m_strError = kNoLoginMethod;
         Fail(SmtpFailureKind::kNoLoginMethod);
         return false;
     }
     if (code == 0 && !m_channel.IsOpen()) return false;
     if (code == 235) return true;
-    SetErrorFromReply();
+    FailReply(LineCode(m_strReply)); // the code of the reply's first line
     return false;
-}
-
-void CSmtpConnection::SetErrorFromReply() {
-    m_strError = m_strReply.substr(0, kShownReplyBytes);
-    SmtpFailure& failure = Fail(SmtpFailureKind::kReply);
-    failure.reply = ShownReply(m_strReply);
-    failure.code = LineCode(m_strReply);
 }
 
 bool CSmtpConnection::Disconnect() {
     if (!m_bConnected) return true;
     // After a lost connection there is nobody to say goodbye to, and the
-    // failure that lost it stays the error text.
+    // failure that lost it stays the one recorded.
     bool ok = m_channel.IsOpen() && SendCommand("QUIT", "QUIT\r\n") && GetReply(3);
     CloseSocket();
     m_bConnected = false;
@@ -368,7 +325,6 @@ bool CSmtpConnection::Disconnect() {
 
 bool CSmtpConnection::SendMessage(CMailMessage& message) {
     if (!m_bConnected) {
-        m_strError = "Must be connected";
         Fail(SmtpFailureKind::kNotConnected);
         return false;
     }
@@ -378,7 +334,6 @@ bool CSmtpConnection::SendMessage(CMailMessage& message) {
 
 bool CSmtpConnection::PrepareMessage(CMailMessage& message) {
     if (message.GetRecipientCount(0) == 0) {
-        m_strError = "No Recipients";
         Fail(SmtpFailureKind::kNoRecipients);
         return false;
     }
@@ -393,7 +348,6 @@ bool CSmtpConnection::PrepareMessage(CMailMessage& message) {
             unsafe = unsafe || HasLineBreak(address) || HasLineBreak(name);
         }
     if (unsafe) {
-        m_strError = kLineBreak;
         Fail(SmtpFailureKind::kLineBreak);
         return false;
     }
@@ -405,7 +359,6 @@ bool CSmtpConnection::PrepareMessage(CMailMessage& message) {
 
 bool CSmtpConnection::TransmitMessage(CMailMessage& message) {
     if (!m_bConnected) {
-        m_strError = "Must be connected";
         Fail(SmtpFailureKind::kNotConnected);
         return false;
     }
@@ -415,7 +368,6 @@ bool CSmtpConnection::TransmitMessage(CMailMessage& message) {
     const long long size =
         static_cast<long long>(message.m_strHeader.size() + message.m_strBody.size());
     if (m_nSizeLimit > 0 && size > m_nSizeLimit) {
-        m_strError = "Message larger than the SMTP server takes";
         SmtpFailure& failure = Fail(SmtpFailureKind::kTooBig);
         failure.messageBytes = size;
         failure.sizeLimit = m_nSizeLimit;
@@ -435,7 +387,6 @@ bool CSmtpConnection::TransmitMessage(CMailMessage& message) {
     // Every recipient is asked, so that the message can name all who were
     // refused; then a single refusal ends the transaction before DATA.
     std::vector<RefusedAddress> refused;
-    std::string firstRefusal;
     for (RecipientKind kind = 0; kind <= 2; ++kind)
         for (int i = 0; i < message.GetRecipientCount(kind); ++i) {
             std::string address, name;
@@ -445,12 +396,10 @@ bool CSmtpConnection::TransmitMessage(CMailMessage& message) {
             if (code == 0 && !m_channel.IsOpen()) return false;
             if (code == 250 || code == 251) continue;
             refused.push_back({address, ShownReply(m_strReply)});
-            if (firstRefusal.empty()) firstRefusal = std::to_string(code) + ":" + kSteps[0].text;
         }
     if (!refused.empty()) {
         // Undo the accepted recipients; the caller's QUIT ends the session.
         if (SendCommand("RSET", "RSET\r\n")) ReadReply();
-        m_strError = firstRefusal;
         Fail(SmtpFailureKind::kRecipientsRefused).refused = std::move(refused);
         return false;
     }
@@ -470,15 +419,12 @@ bool CSmtpConnection::GetReply(int step, int timeoutMs) {
     // A failed read has set its own text; a reply without a code counts as 0.
     const int code = ReadReply(timeoutMs);
     if (code == 0 && !m_channel.IsOpen()) return false;
-    if (code == kSteps[step].code) return true;
-    FailReply(code, step);
+    if (code == kStepCodes[step]) return true;
+    FailReply(code);
     return false;
 }
 
-void CSmtpConnection::FailReply(int code, int step) {
-    char text[128];
-    std::snprintf(text, sizeof text, "%d:%s", code, kSteps[step].text);
-    m_strError = text;
+void CSmtpConnection::FailReply(int code) {
     SmtpFailure& failure = Fail(SmtpFailureKind::kReply);
     failure.reply = ShownReply(m_strReply);
     failure.code = code;
@@ -506,7 +452,6 @@ int CSmtpConnection::ReadReply(int timeoutMs) {
             break;
         }
         if (taken + m_strPending.size() >= kMaxReplyBytes) {
-            m_strError = kTooLong;
             Fail(SmtpFailureKind::kReplyTooLong);
             m_channel.Close();
             return 0;
@@ -516,15 +461,12 @@ int CSmtpConnection::ReadReply(int timeoutMs) {
         case CSmtpChannel::kOk:
             continue;
         case CSmtpChannel::kClosed:
-            m_strError = kClosed;
             Fail(SmtpFailureKind::kClosed);
             break;
         case CSmtpChannel::kTimedOut:
-            m_strError = kTimedOut;
             Fail(SmtpFailureKind::kTimedOut);
             break;
         case CSmtpChannel::kFailed:
-            m_strError = kSocketError;
             Fail(SmtpFailureKind::kSocketError);
             break;
         }

@@ -4,9 +4,10 @@
 // or LOGIN, never over an unencrypted connection. 8-bit text goes only to a
 // server that announced 8BITMIME; SIZE is honoured where announced. A refused
 // sender or recipient ends the transaction before DATA, so a mail goes to all
-// of its recipients or to none. Results are bool plus a last-error text in
-// English, and the facts of the failure (GetLastFailure) for a message in the
-// user's terms.
+// of its recipients or to none. Results are bool; after false the facts of
+// the failure (GetLastFailure, with the system's or OpenSSL's words in its
+// detail) are the one account of what went wrong, from which MailFailureText
+// writes the message in the user's terms.
 #pragma once
 
 #include "mail/MailMessage.h"
@@ -52,7 +53,6 @@ class CSmtpConnection {
     bool Disconnect();
     // Formats the message and runs one mail transaction.
     bool SendMessage(CMailMessage& message);
-    std::string GetLastErrorText() const;
     // The last failure's facts; kind kNone while nothing failed.
     const SmtpFailure& GetLastFailure() const { return m_failure; }
     // After EHLO: whether the server takes 8-bit message text (8BITMIME).
@@ -68,9 +68,9 @@ class CSmtpConnection {
     // Reads one whole reply and compares its code with the step's (0 to 3);
     // timeoutMs 0 means the connection's own.
     bool GetReply(int step, int timeoutMs = 0);
-    // Reads one whole reply into m_strReply; its code, or 0 on failure (error text set).
+    // Reads one whole reply into m_strReply; its code, or 0 on failure (recorded).
     int ReadReply(int timeoutMs = 0);
-    // Sends one command or block; on failure sets "Socket Error".
+    // Sends one command or block; a failure is recorded as kSocketError.
     bool Send(const std::string& text);
     // Sends a command line whose reply is read next, remembering its name.
     bool SendCommand(const char* name, const std::string& line);
@@ -78,21 +78,19 @@ class CSmtpConnection {
 
   private:
     bool Greet();
-    // Records a reply with another code than the step needed.
-    void FailReply(int code, int step);
+    // Records a reply with another code than the step needed, with the
+    // server's own words.
+    void FailReply(int code);
     // QUIT (its answer briefly waited for) when the connection is still
     // open, keeping the failure that ended the send; then closes.
     void QuitAfterFailure();
     bool StartTls();
     bool Authenticate();
-    // After a refused login: the server's own words.
-    void SetErrorFromReply();
     // Starts a failure record of this kind for this connection.
     SmtpFailure& Fail(SmtpFailureKind kind);
     // The name EHLO gives: the fully qualified host name, else the address literal.
     std::string EhloName() const;
 
-    std::string m_strError;
     bool m_bConnected;
     unsigned m_nPort;
     std::string m_strServer;

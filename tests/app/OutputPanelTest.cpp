@@ -94,9 +94,8 @@ TEST_F(OutputPanelTest, CustomSizeReplacesAndSelectsRowZero) {
 // The red frame marks the target inside the handset's screen; the phone image
 // is centred in the screen area.
 TEST_F(OutputPanelTest, PreviewDrawsTargetFrameAndCentredPhoneImage) {
-    ASSERT_NE(g_hPhoneBackdrop, nullptr);
-    EXPECT_EQ(DibWidth(g_hPhoneBackdrop), kPhoneBackdropWidth);
-    EXPECT_EQ(DibHeight(g_hPhoneBackdrop), kPhoneBackdropHeight);
+    EXPECT_EQ(Panel()->Preview()->Backdrop().size(),
+              QSize(kPhoneBackdropWidth, kPhoneBackdropHeight));
     ChooseRow(Panel()->ProfileList(), 16); // 96 x 130
     ASSERT_GE(Panel()->Preview()->contentsRect().height(), kPhoneBackdropHeight);
     QPoint o = Panel()->Preview()->BackdropOrigin();
@@ -279,7 +278,6 @@ TEST_F(OutputPanelTest, WritesByExtensionAndMeasuresIntoItsTemporaryFile) {
 
     m_frame.reset();
     EXPECT_FALSE(FileExists(temp));
-    EXPECT_EQ(g_hPhoneBackdrop, nullptr);
 }
 // The readout under the preview follows every rebuild, and with fitting on
 // it names the choice; saving then writes exactly the measured bytes.

@@ -5,14 +5,20 @@
 #include "app/CommandTable.h"
 #include "app/dialogs/CFilterDlg.h"
 #include "app/dialogs/CReleaseSlider.h"
+#include "capture/PortalCapture.h"
 #include "dialogs/ModalScript.h"
 #include "image/FilterDib.h"
 #include "image/PixelFilters.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -88,6 +94,84 @@ TEST_F(PictureWorkTest, FilterDialogWaitsOnlyWhenItEnds) {
             // Back to the original for the Cancel round.
             m_frame->View()->SetPicture(CopyDib(original.get()));
         }
+    }
+}
+
+// A capture that arrives while the brightness/contrast dialog is open is
+// dropped: the dialog still filters from and shows the pictures a new source
+// picture would free. Once the dialog has closed, a capture is taken again.
+TEST_F(PictureWorkTest, CaptureIsDroppedWhileTheFilterDialogIsOpen) {
+    ASSERT_NO_FATAL_FAILURE(OpenPicture(200, 100));
+    QImage capture(30, 20, QImage::Format_RGB32);
+    capture.fill(Qt::green);
+    ModalScript script;
+    script.Then([&](QWidget* dlg) {
+        emit m_frame->PortalCapture()->captured(capture);
+        // OK without a slider moved: the view keeps whatever it holds.
+        QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    });
+    script.Start();
+    m_frame->OnCmdMsg(ID_FILTER);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(DibWidth(View()->SourcePicture()), 200);
+    emit m_frame->PortalCapture()->captured(capture);
+    EXPECT_EQ(DibWidth(View()->SourcePicture()), 30);
+}
+
+// A JPEG file of `stored` size whose EXIF orientation (6) says it is to be
+// turned a quarter clockwise to stand upright.
+std::string WriteSidewaysJpeg(const QTemporaryDir& dir, const char* name, QSize stored) {
+    QImage picture(stored, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG");
+    // APP1: "Exif", a little-endian TIFF header and one IFD entry,
+    // Orientation (0x0112), SHORT, 1, value 6.
+    const char app1[] = "\xFF\xE1\x00\x22"
+                        "Exif\0\0"
+                        "II\x2A\x00\x08\x00\x00\x00"
+                        "\x01\x00"
+                        "\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00"
+                        "\x00\x00\x00\x00";
+    bytes.insert(2, app1, sizeof app1 - 1); // after the start-of-image marker
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+    return path.toStdString();
+}
+
+// 撮影時の向きと色を使う applies from the next open on: one toggled while an
+// open waits behind running work leaves that open as it was asked for.
+TEST_F(PictureWorkTest, RecordedLookToggledAfterAnOpenLeavesThatOpenAlone) {
+    const std::string path = WriteSidewaysJpeg(m_dir, "sideways.jpg", QSize(40, 20));
+    ASSERT_FALSE(path.empty());
+    // On at first; each open toggles it once it has been asked for.
+    const struct {
+        bool uprightWhenAsked;
+        QSize shown;
+    } cases[] = {{true, QSize(20, 40)}, {false, QSize(40, 20)}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(m_frame->PictureReadOptions().orientation, c.uprightWhenAsked);
+        // Work the open waits behind, held until the toggle is done; it
+        // makes no picture.
+        std::atomic<bool> running{false}, release{false};
+        m_frame->ReplaceSourceInBackground([&](HDIB) -> HDIB {
+            running = true;
+            for (int i = 0; i < 5000 && !release; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return nullptr;
+        });
+        while (!running)
+            std::this_thread::yield();
+        m_frame->OpenPictureInBackground(path);
+        m_frame->OnCmdMsg(ID_RECORDED_LOOK);
+        EXPECT_TRUE(m_frame->IsWorking()) << c.uprightWhenAsked;
+        release = true;
+        const HDIB shown = View()->SourcePicture();
+        ASSERT_NE(shown, nullptr) << c.uprightWhenAsked;
+        EXPECT_EQ(QSize(DibWidth(shown), DibHeight(shown)), c.shown) << c.uprightWhenAsked;
     }
 }
 

@@ -22,15 +22,11 @@ namespace {
 struct FakeView {
     HDIB source = nullptr;
     int rebuilds = 0;
-    bool flagDuringDialog = false;
     FilterViewAccess access;
     FakeView() {
         access.sourcePicture = [this] { return source; };
         access.setSourcePicture = [this](HDIB dib, const QImage&) { source = dib; };
-        access.rebuildPhoneImage = [this] {
-            ++rebuilds;
-            flagDuringDialog = g_bFilterDialogOpen;
-        };
+        access.rebuildPhoneImage = [this] { ++rebuilds; };
     }
     ~FakeView() { FreeDib(source); }
 };
@@ -110,12 +106,10 @@ TEST(FilterDlg, OkWithoutTouchingKeepsThePictureAndRebuildsNothing) {
     const HDIB original = view.source;
     DibPtr before(CopyDib(original));
     int brightness = -1, contrast = -1;
-    bool flag = false;
     ModalScript script;
     script.Then([&](QWidget* dlg) {
         brightness = Slider(dlg, "1008")->value();
         contrast = Slider(dlg, "1010")->value();
-        flag = g_bFilterDialogOpen;
         Click(dlg, "1");
     });
     script.Start();
@@ -123,8 +117,6 @@ TEST(FilterDlg, OkWithoutTouchingKeepsThePictureAndRebuildsNothing) {
     EXPECT_TRUE(script.Finished());
     EXPECT_EQ(brightness, 0);
     EXPECT_EQ(contrast, 0);
-    EXPECT_TRUE(flag);
-    EXPECT_FALSE(g_bFilterDialogOpen);
     EXPECT_EQ(view.source, original);
     EXPECT_TRUE(SamePixels(view.source, before.get()));
     EXPECT_EQ(view.rebuilds, 0);
@@ -164,8 +156,6 @@ TEST(FilterDlg, CancelAfterSeveralReleasesRestoresTheOriginal) {
     EXPECT_TRUE(script.Finished());
     EXPECT_EQ(showsFilter, std::vector<bool>(4, true));
     EXPECT_EQ(sourceChanged, std::vector<bool>(4, true));
-    EXPECT_TRUE(view.flagDuringDialog);
-    EXPECT_FALSE(g_bFilterDialogOpen);
     EXPECT_EQ(view.source, original);
     EXPECT_TRUE(SamePixels(view.source, before.get()));
     EXPECT_EQ(view.rebuilds, 5); // four releases and the restore
@@ -310,7 +300,6 @@ TEST(FilterDlg, DoesNothingWithoutASourcePicture) {
     EXPECT_FALSE(RunBrightnessContrast(nullptr, view.access));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(view.rebuilds, 0);
-    EXPECT_FALSE(g_bFilterDialogOpen);
 }
 
 // A picture the filter refuses leaves the view's picture alone, but the phone

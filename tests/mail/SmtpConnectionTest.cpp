@@ -84,11 +84,11 @@ TEST_F(SmtpClientTest, RepliesAreReadWholeHoweverTheyArrive) {
         Open(server);
         CMimeMessage message;
         Fill(message);
-        ASSERT_TRUE(smtp->Connect()) << smtp->GetLastErrorText();
+        ASSERT_TRUE(smtp->Connect()) << MailFailureText(smtp->GetLastFailure());
         EXPECT_TRUE(smtp->Connect()); // no second EHLO
-        EXPECT_TRUE(smtp->SendMessage(message)) << smtp->GetLastErrorText();
-        EXPECT_TRUE(smtp->Disconnect()) << smtp->GetLastErrorText();
-        EXPECT_EQ(smtp->GetLastErrorText(), "OK");
+        EXPECT_TRUE(smtp->SendMessage(message)) << MailFailureText(smtp->GetLastFailure());
+        EXPECT_TRUE(smtp->Disconnect()) << MailFailureText(smtp->GetLastFailure());
+        EXPECT_EQ(smtp->GetLastFailure().kind, SmtpFailureKind::kNone);
         server.Finish();
         ASSERT_EQ(server.heard.size(), 5u);
         EXPECT_EQ(server.heard[0].rfind("EHLO ", 0), 0u);
@@ -107,37 +107,44 @@ TEST_F(SmtpClientTest, GreetingFallsBackToHeloOnlyWhereEhloIsUnknown) {
     struct Case {
         const char* name;
         std::vector<ServerStep> script;
-        const char* error; // "OK" when connected
+        SmtpFailureKind failure; // kNone when connected
+        int code;                // the failing reply's
         std::vector<std::string> commands;
     } cases[] = {
         {"greeting refused",
          {Say("554 go away\r\n"), Hear(), bye},
-         "Server didn't respond.",
+         SmtpFailureKind::kGreeting,
+         554,
          {"QUIT"}},
         {"EHLO refused for a reason",
          {Say("220 hi\r\n"), Hear(), Say("501 who are you\r\n"), Hear(), bye},
-         "501:SMTP server error",
+         SmtpFailureKind::kReply,
+         501,
          {"EHLO", "QUIT"}},
         {"hang-up after EHLO",
          {Say("220 hi\r\n"), Hear(), HangUp()},
-         "Connection closed by SMTP server",
+         SmtpFailureKind::kClosed,
+         0,
          {"EHLO"}},
         {"EHLO unknown, HELO taken",
          {Say("220 hi\r\n"), Hear(), Say("502 5.5.1 unknown\r\n"), Hear(), Say("250 hello\r\n"),
           Hear(), bye},
-         "OK",
+         SmtpFailureKind::kNone,
+         0,
          {"EHLO", "HELO", "QUIT"}},
         {"EHLO unknown, HELO refused",
          {Say("220 hi\r\n"), Hear(), Say("500 what\r\n"), Hear(), Say("550 no\r\n"), Hear(), bye},
-         "550:SMTP server error",
+         SmtpFailureKind::kReply,
+         550,
          {"EHLO", "HELO", "QUIT"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedSmtpServer server(c.script);
         Open(server);
-        EXPECT_EQ(smtp->Connect(), std::string(c.error) == "OK");
-        EXPECT_EQ(smtp->GetLastErrorText(), c.error);
+        EXPECT_EQ(smtp->Connect(), c.failure == SmtpFailureKind::kNone);
+        EXPECT_EQ(smtp->GetLastFailure().kind, c.failure);
+        EXPECT_EQ(smtp->GetLastFailure().code, c.code);
         smtp->Disconnect();
         server.Finish(); // returns only once the client closed its socket
         std::vector<std::string> commands;
@@ -292,7 +299,9 @@ TEST_F(SmtpClientTest, QuitAnsweredWithTheWrongCodeStillDisconnects) {
     Open(server);
     ASSERT_TRUE(smtp->Connect());
     EXPECT_FALSE(smtp->Disconnect());
-    EXPECT_EQ(smtp->GetLastErrorText(), "250:SMTP server didn't terminate session");
+    EXPECT_EQ(smtp->GetLastFailure().kind, SmtpFailureKind::kReply);
+    EXPECT_EQ(smtp->GetLastFailure().command, "QUIT");
+    EXPECT_EQ(smtp->GetLastFailure().code, 250);
     EXPECT_FALSE(smtp->IsConnected());
     EXPECT_TRUE(smtp->Disconnect());
     server.Finish();
@@ -306,7 +315,8 @@ TEST_F(SmtpClientTest, SilentServerTimesOutWhilePumping) {
         Open(server);
         smtp->SetPump([&] { ++pumped; });
         EXPECT_FALSE(smtp->Connect());
-        EXPECT_EQ(smtp->GetLastErrorText(), "Server didn't respond.");
+        EXPECT_EQ(smtp->GetLastFailure().kind, SmtpFailureKind::kGreeting);
+        EXPECT_EQ(smtp->GetLastFailure().cause, SmtpFailureKind::kTimedOut);
     }
     EXPECT_GT(pumped, 0);
 
@@ -317,9 +327,9 @@ TEST_F(SmtpClientTest, SilentServerTimesOutWhilePumping) {
     Fill(message);
     ASSERT_TRUE(smtp->Connect());
     EXPECT_FALSE(smtp->SendMessage(message));
-    EXPECT_EQ(smtp->GetLastErrorText(), "SMTP server did not answer in time");
+    EXPECT_EQ(smtp->GetLastFailure().kind, SmtpFailureKind::kTimedOut);
     EXPECT_FALSE(smtp->Disconnect()); // the conversation is lost; no QUIT into it
-    EXPECT_EQ(smtp->GetLastErrorText(), "SMTP server did not answer in time");
+    EXPECT_EQ(smtp->GetLastFailure().kind, SmtpFailureKind::kTimedOut);
 }
 
 TEST_F(SmtpClientTest, ConnectionDroppedDuringDataFailsWithoutEndingTheProcess) {
@@ -332,19 +342,20 @@ TEST_F(SmtpClientTest, ConnectionDroppedDuringDataFailsWithoutEndingTheProcess) 
     message.AddMimePart(dir.Write("big.bin", std::string(4 << 20, 'z')), kMimeOctetStream, "");
     ASSERT_TRUE(smtp->Connect());
     EXPECT_FALSE(smtp->SendMessage(message));
-    std::string error = smtp->GetLastErrorText();
-    EXPECT_TRUE(error == "Socket Error" || error == "Connection closed by SMTP server") << error;
+    const SmtpFailureKind kind = smtp->GetLastFailure().kind;
+    EXPECT_TRUE(kind == SmtpFailureKind::kSocketError || kind == SmtpFailureKind::kClosed)
+        << int(kind);
     EXPECT_FALSE(smtp->Disconnect());
 }
 
 TEST_F(SmtpClientTest, RefusalAfterTheFinalDotKeepsTheConnection) {
     struct Case {
         const char* reply;
-        const char* error;
+        int code; // as the failure records it
     } cases[] = {
-        {"552 too big\r\n", "552:SMTP server error"},
-        {"554 rejected\r\n", "554:SMTP server error"},
-        {"what?\r\n", "0:SMTP server error"},
+        {"552 too big\r\n", 552},
+        {"554 rejected\r\n", 554},
+        {"what?\r\n", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -355,7 +366,9 @@ TEST_F(SmtpClientTest, RefusalAfterTheFinalDotKeepsTheConnection) {
         Fill(message);
         ASSERT_TRUE(smtp->Connect());
         EXPECT_FALSE(smtp->SendMessage(message));
-        EXPECT_EQ(smtp->GetLastErrorText(), c.error);
+        EXPECT_EQ(smtp->GetLastFailure().kind, SmtpFailureKind::kReply);
+        EXPECT_EQ(smtp->GetLastFailure().command, ".");
+        EXPECT_EQ(smtp->GetLastFailure().code, c.code);
         EXPECT_TRUE(smtp->IsConnected());
         EXPECT_TRUE(smtp->Disconnect());
         server.Finish();
@@ -366,11 +379,11 @@ TEST_F(SmtpClientTest, RefusalAfterTheFinalDotKeepsTheConnection) {
 TEST_F(SmtpClientTest, DataRefusedAndOverlongReply) {
     struct Case {
         std::vector<ServerStep> after;
-        const char* error;
+        SmtpFailureKind failure;
+        int code;
     } cases[] = {
-        {{Say("451 not now\r\n"), Hear(), Say("221 bye\r\n")},
-         "451:SMTP server not ready for data"},
-        {{Say(std::string(70000, 'x'))}, "SMTP server reply too long"},
+        {{Say("451 not now\r\n"), Hear(), Say("221 bye\r\n")}, SmtpFailureKind::kReply, 451},
+        {{Say(std::string(70000, 'x'))}, SmtpFailureKind::kReplyTooLong, 0},
     };
     for (const Case& c : cases) {
         ScriptedSmtpServer server(Then(UpToData(), c.after));
@@ -379,7 +392,9 @@ TEST_F(SmtpClientTest, DataRefusedAndOverlongReply) {
         Fill(message);
         ASSERT_TRUE(smtp->Connect());
         EXPECT_FALSE(smtp->SendMessage(message));
-        EXPECT_EQ(smtp->GetLastErrorText(), c.error);
+        EXPECT_EQ(smtp->GetLastFailure().kind, c.failure);
+        EXPECT_EQ(smtp->GetLastFailure().command, "DATA");
+        EXPECT_EQ(smtp->GetLastFailure().code, c.code);
         smtp->Disconnect();
     }
 }
@@ -398,22 +413,22 @@ TEST_F(SmtpClientTest, AReplyThatNeverEndsIsCutOff) {
     struct Case {
         const char* name;
         ServerStep reply;
-        const char* error; // "" when the reply is taken
+        SmtpFailureKind failure; // kNone when the reply is taken
     } cases[] = {
-        {"just under the size limit", Say(Lines(line, 990) + "250 ok\r\n"), ""},
+        {"just under the size limit", Say(Lines(line, 990) + "250 ok\r\n"), SmtpFailureKind::kNone},
         {"continuation lines past the size limit", Say(Lines(line, 1000) + "250 ok\r\n"),
-         "SMTP server reply too long"},
+         SmtpFailureKind::kReplyTooLong},
         // Every read gets a few bytes, but the whole reply takes far longer
         // than the time-out.
         {"continuation lines trickling in", Say(Lines("250-x\r\n", 300) + "250 ok\r\n", 7, 20),
-         "SMTP server did not answer in time"},
+         SmtpFailureKind::kTimedOut},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedSmtpServer server({Say("220 hi\r\n"), Hear(), c.reply, Hear(), Say("221 bye\r\n")});
         Open(server);
-        EXPECT_EQ(smtp->Connect(), *c.error == 0);
-        EXPECT_EQ(smtp->GetLastErrorText(), *c.error ? c.error : "OK");
+        EXPECT_EQ(smtp->Connect(), c.failure == SmtpFailureKind::kNone);
+        EXPECT_EQ(smtp->GetLastFailure().kind, c.failure);
         smtp->Disconnect();
     }
 }
@@ -429,7 +444,7 @@ TEST_F(SmtpClientTest, PumpRunsWhileAServerFloodsItsReply) {
     std::vector<long long> calls;
     smtp->SetPump([&] { calls.push_back(CSmtpChannel::NowMs()); });
     const long long start = CSmtpChannel::NowMs();
-    ASSERT_TRUE(smtp->Connect()) << smtp->GetLastErrorText();
+    ASSERT_TRUE(smtp->Connect()) << MailFailureText(smtp->GetLastFailure());
     const long long end = CSmtpChannel::NowMs();
     ASSERT_GT(end - start, 500) << "the flood was too short to tell";
     calls.insert(calls.begin(), start);
@@ -476,22 +491,24 @@ TEST(SmtpCookBody, EveryLineStartingWithADotGetsOneMore) {
 
 TEST_F(SmtpClientTest, NothingIsSentForMissingRecipientsOrLineBreaks) {
     struct Case {
-        const char* error;
+        const char* name;
+        SmtpFailureKind failure;
         void (*fill)(CMimeMessage&);
     } cases[] = {
-        {"No Recipients", [](CMimeMessage& m) { m.AddRecipient("c@y", "", 1); }},
-        {"Line break in a mail address",
+        {"only a Cc", SmtpFailureKind::kNoRecipients,
+         [](CMimeMessage& m) { m.AddRecipient("c@y", "", 1); }},
+        {"line break in an address", SmtpFailureKind::kLineBreak,
          [](CMimeMessage& m) { m.AddRecipient("b@y>\r\nRCPT TO: <evil@z", "", 0); }},
-        {"Line break in a mail address",
+        {"line break in a name", SmtpFailureKind::kLineBreak,
          [](CMimeMessage& m) { m.AddRecipient("b@y", "B\r\nBcc: evil@z\r\n", 0); }},
-        {"Line break in a mail address",
+        {"line break in the sender", SmtpFailureKind::kLineBreak,
          [](CMimeMessage& m) {
              m.AddRecipient("b@y", "", 0);
              m.m_strFrom = "a@x>\nRCPT TO: <evil@z";
          }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.error);
+        SCOPED_TRACE(c.name);
         ScriptedSmtpServer server(
             {Say("220 hi\r\n"), Hear(), Say("250 hello\r\n"), Hear(), Say("221 bye\r\n")});
         Open(server);
@@ -500,7 +517,7 @@ TEST_F(SmtpClientTest, NothingIsSentForMissingRecipientsOrLineBreaks) {
         c.fill(message);
         ASSERT_TRUE(smtp->Connect());
         EXPECT_FALSE(smtp->SendMessage(message));
-        EXPECT_EQ(smtp->GetLastErrorText(), c.error);
+        EXPECT_EQ(smtp->GetLastFailure().kind, c.failure);
         EXPECT_TRUE(smtp->Disconnect());
         server.Finish();
         ASSERT_EQ(server.heard.size(), 2u);
@@ -548,10 +565,10 @@ TEST_F(SmtpClientTest, NotConnectedAndRefusedConnection) {
     CMimeMessage message;
     Fill(message);
     EXPECT_FALSE(smtp.SendMessage(message));
-    EXPECT_EQ(smtp.GetLastErrorText(), "Must be connected");
+    EXPECT_EQ(smtp.GetLastFailure().kind, SmtpFailureKind::kNotConnected);
     EXPECT_TRUE(smtp.Disconnect());
     EXPECT_FALSE(smtp.Connect());
-    EXPECT_EQ(smtp.GetLastErrorText(), "Unable to connect to server");
+    EXPECT_EQ(smtp.GetLastFailure().kind, SmtpFailureKind::kConnect);
 
     ScratchDir dir;
     PhoneMailRequest request;
@@ -588,8 +605,7 @@ TEST_F(SmtpClientTest, AServerSlowAtEveryStepMeetsTheOverallDeadline) {
     Fill(message);
     const bool sent = smtp->Connect() && smtp->SendMessage(message);
     EXPECT_FALSE(sent);
-    EXPECT_EQ(smtp->GetLastErrorText(),
-              "SMTP server did not finish the send within 0.7 seconds; the mail was given up");
+    EXPECT_EQ(smtp->GetLastFailure().overallSeconds, 1); // 0.7 s, in whole seconds
     // What the user reads says the same, whichever step the time ran out at.
     EXPECT_NE(MailFailureText(smtp->GetLastFailure()).find("1 秒以内に送信を終えなかった"),
               std::string::npos);

@@ -2,8 +2,6 @@
 
 #include "app/dialogs/CFilterDlg.h"
 
-bool g_bFilterDialogOpen = false;
-
 bool RunBrightnessContrast(QWidget* parent, const FilterViewAccess& view) {
     HDIB unfiltered = view.sourcePicture();
     if (!unfiltered) return false;
@@ -12,7 +10,6 @@ bool RunBrightnessContrast(QWidget* parent, const FilterViewAccess& view) {
     CFilterDlg dlg(parent);
     dlg.m_pView = &view;
     dlg.m_hUnfiltered = unfiltered;
-    g_bFilterDialogOpen = true;
     const bool accepted = dlg.exec() == QDialog::Accepted;
 
     // OK keeps what the sliders say, so the filtering still running is
@@ -32,6 +29,5 @@ bool RunBrightnessContrast(QWidget* parent, const FilterViewAccess& view) {
         view.rebuildPhoneImage();
     }
     dlg.m_hFiltered = nullptr;
-    g_bFilterDialogOpen = false;
     return accepted;
 }

@@ -5,13 +5,8 @@
 
 class QWidget;
 
-// Set while the brightness/contrast dialog is open. The main frame drops a
-// finished screen capture meanwhile: a new source picture would free the
-// pictures the dialog is still filtering from and showing.
-extern bool g_bFilterDialogOpen;
-
 // Does nothing and returns false when the view has no source picture.
-// Otherwise runs CFilterDlg modally with g_bFilterDialogOpen set. After OK
+// Otherwise runs CFilterDlg modally. After OK
 // the view keeps the last filtered copy and the unfiltered picture goes to
 // keepReplaced, else is freed (or, with no copy made, the view keeps the
 // unfiltered one). After any other

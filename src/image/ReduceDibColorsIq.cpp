@@ -134,6 +134,7 @@ struct IqReducer::State {
     std::unique_ptr<liq_attr, AttrDeleter> attr;
     std::unique_ptr<liq_image, ImageDeleter> image;
     std::unique_ptr<liq_result, ResultDeleter> parent; // the 256-colour palette
+    DibPtr parentPlain; // the picture mapped to it, as a plain remap would make it again
     // The parent's entries, weighted by the pixels each took.
     std::vector<liq_histogram_entry> weighted;
 };
@@ -148,7 +149,7 @@ IqReducer::IqReducer(HDIB dib) : m_state(nullptr) {
     if (!ToRgba(dib, &s->rgba)) return;
     s->attr.reset(Iq().liq_attr_create());
     if (!s->attr || Iq().liq_set_max_colors(s->attr.get(), 256) != LIQ_OK ||
-        Iq().liq_set_speed(s->attr.get(), kIqSpeed) != LIQ_OK)
+        Iq().liq_set_speed(s->attr.get(), kIqParentSpeed) != LIQ_OK)
         return;
     s->image.reset(Iq().liq_image_create_rgba(s->attr.get(), s->rgba.data(), s->w, s->h, 0));
     liq_result* raw = nullptr;
@@ -157,7 +158,7 @@ IqReducer::IqReducer(HDIB dib) : m_state(nullptr) {
     s->parent.reset(raw);
     HDIB plain = nullptr;
     if (!MapBoth(raw, s->image.get(), s->w, s->h, &plain, nullptr)) return;
-    DibPtr mapped(plain);
+    s->parentPlain.reset(plain);
     const RGBQUAD* table = DibColorTable(plain);
     const int count = DibColorCount(plain), bits = DibBitCount(plain);
     std::vector<unsigned> taken(size_t(count), 0);
@@ -191,8 +192,16 @@ bool IqReducer::Reduce(int n, HDIB* plain, HDIB* dithered) {
     OneThread one;
     State& s = *m_state;
     n = std::clamp(n, 2, 256);
-    if (n >= int(s.weighted.size()))
-        return MapBoth(s.parent.get(), s.image.get(), s.w, s.h, plain, dithered);
+    if (n >= int(s.weighted.size())) {
+        // The library maps a palette the same way each time: the plain
+        // mapping made above is the one it would make again.
+        DibPtr copy(plain ? CopyDib(s.parentPlain.get()) : nullptr);
+        if (plain && !copy) return false;
+        if (dithered && !MapBoth(s.parent.get(), s.image.get(), s.w, s.h, nullptr, dithered))
+            return false;
+        if (plain) *plain = copy.release();
+        return true;
+    }
     std::unique_ptr<liq_attr, AttrDeleter> attr(Iq().liq_attr_create());
     if (!attr || Iq().liq_set_max_colors(attr.get(), n) != LIQ_OK ||
         Iq().liq_set_speed(attr.get(), kIqSpeed) != LIQ_OK)

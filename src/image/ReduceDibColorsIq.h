@@ -48,6 +48,10 @@ HDIB ReduceDibColorsIqAlone(HDIB dib, int n, bool dither);
 // palettes measured as good as pngquant's default at the sizes of a phone
 // image, so fitting's many tries stay quick.
 constexpr int kIqSpeed = 6;
+// The speed of IqReducer's 256-colour pass, whose palette only seeds the
+// smaller ones: one step faster than kIqSpeed (no feedback loop) at the same
+// fitted quality on photographs and smooth pictures, and half its time.
+constexpr int kIqParentSpeed = 7;
 
 // The median cut's palette, each pixel mapped to its box without error
 // diffusion; otherwise as ReduceDibColorsIq. The picture is only read.

@@ -1,12 +1,10 @@
 #include "image/ReduceDibColorsIq.h"
 
 #include "image/DibPtr.h"
+#include "image/ImageQuantLibrary.h"
 #include "image/MedianCutQuantizer.h"
 #include "image/PaletteDib.h"
 #include "image/PixelIndex.h"
-
-#include <libimagequant.h>
-#include <omp.h>
 
 #include <algorithm>
 #include <memory>
@@ -14,17 +12,22 @@
 
 namespace {
 
+// The library's functions; only called once an entry point has found it loaded.
+const ImageQuantFunctions& Iq() {
+    return *LoadImageQuant();
+}
+
 struct AttrDeleter {
-    void operator()(liq_attr* p) const { liq_attr_destroy(p); }
+    void operator()(liq_attr* p) const { Iq().liq_attr_destroy(p); }
 };
 struct ImageDeleter {
-    void operator()(liq_image* p) const { liq_image_destroy(p); }
+    void operator()(liq_image* p) const { Iq().liq_image_destroy(p); }
 };
 struct ResultDeleter {
-    void operator()(liq_result* p) const { liq_result_destroy(p); }
+    void operator()(liq_result* p) const { Iq().liq_result_destroy(p); }
 };
 struct HistogramDeleter {
-    void operator()(liq_histogram* p) const { liq_histogram_destroy(p); }
+    void operator()(liq_histogram* p) const { Iq().liq_histogram_destroy(p); }
 };
 
 // The picture as the library reads it: red, green, blue, alpha.
@@ -56,11 +59,11 @@ bool MapBoth(liq_result* result, liq_image* image, int w, int h, HDIB* plain, HD
     DibPtr made[2];
     for (int k = 0; k < 2; ++k) {
         if (!(k ? dithered : plain)) continue;
-        liq_set_dithering_level(result, k ? 1.0f : 0.0f);
-        if (liq_write_remapped_image(result, image, indices.data(), indices.size()) != LIQ_OK)
+        Iq().liq_set_dithering_level(result, k ? 1.0f : 0.0f);
+        if (Iq().liq_write_remapped_image(result, image, indices.data(), indices.size()) != LIQ_OK)
             return false;
         // The palette is final only once an image has been remapped.
-        const liq_palette* pal = liq_get_palette(result);
+        const liq_palette* pal = Iq().liq_get_palette(result);
         if (!pal || pal->count < 1 || pal->count > 256) return false;
         RGBQUAD palette[256]{};
         for (unsigned i = 0; i < pal->count; ++i)
@@ -73,14 +76,22 @@ bool MapBoth(liq_result* result, liq_image* image, int w, int h, HDIB* plain, HD
     return true;
 }
 
-// Runs the library on the calling thread only while it lives.
+// Runs the library on the calling thread only while it lives (nothing to
+// hold when the library is missing: the quantizer then fails anyway).
 class OneThread {
   public:
-    OneThread() : m_saved(omp_get_max_threads()) { omp_set_num_threads(1); }
-    ~OneThread() { omp_set_num_threads(m_saved); }
+    OneThread() : m_loaded(LoadImageQuant() != nullptr) {
+        if (!m_loaded) return;
+        m_saved = Iq().omp_get_max_threads();
+        Iq().omp_set_num_threads(1);
+    }
+    ~OneThread() {
+        if (m_loaded) Iq().omp_set_num_threads(m_saved);
+    }
 
   private:
-    int m_saved;
+    bool m_loaded;
+    int m_saved = 1;
 };
 
 } // namespace
@@ -101,18 +112,18 @@ bool ReduceDibColorsIqBoth(HDIB dib, int n, HDIB* plain, HDIB* dithered) {
     if (dithered) *dithered = nullptr;
     if (!dib || DibBitCount(dib) != 24) return false;
     const int w = DibWidth(dib), h = DibHeight(dib);
-    if (w <= 0 || h <= 0) return false;
+    if (w <= 0 || h <= 0 || !LoadImageQuant()) return false;
     std::vector<uint8_t> rgba;
     if (!ToRgba(dib, &rgba)) return false;
-    std::unique_ptr<liq_attr, AttrDeleter> attr(liq_attr_create());
-    if (!attr || liq_set_max_colors(attr.get(), std::clamp(n, 2, 256)) != LIQ_OK ||
-        liq_set_speed(attr.get(), kIqSpeed) != LIQ_OK)
+    std::unique_ptr<liq_attr, AttrDeleter> attr(Iq().liq_attr_create());
+    if (!attr || Iq().liq_set_max_colors(attr.get(), std::clamp(n, 2, 256)) != LIQ_OK ||
+        Iq().liq_set_speed(attr.get(), kIqSpeed) != LIQ_OK)
         return false;
     std::unique_ptr<liq_image, ImageDeleter> image(
-        liq_image_create_rgba(attr.get(), rgba.data(), w, h, 0));
+        Iq().liq_image_create_rgba(attr.get(), rgba.data(), w, h, 0));
     if (!image) return false;
     liq_result* raw = nullptr;
-    if (liq_image_quantize(image.get(), attr.get(), &raw) != LIQ_OK || !raw) return false;
+    if (Iq().liq_image_quantize(image.get(), attr.get(), &raw) != LIQ_OK || !raw) return false;
     std::unique_ptr<liq_result, ResultDeleter> result(raw);
     return MapBoth(result.get(), image.get(), w, h, plain, dithered);
 }
@@ -128,18 +139,20 @@ struct IqReducer::State {
 };
 
 IqReducer::IqReducer(HDIB dib) : m_state(nullptr) {
-    if (!dib || DibBitCount(dib) != 24 || DibWidth(dib) <= 0 || DibHeight(dib) <= 0) return;
+    if (!dib || DibBitCount(dib) != 24 || DibWidth(dib) <= 0 || DibHeight(dib) <= 0 ||
+        !LoadImageQuant())
+        return;
     OneThread one;
     auto s = std::make_unique<State>();
     s->w = DibWidth(dib), s->h = DibHeight(dib);
     if (!ToRgba(dib, &s->rgba)) return;
-    s->attr.reset(liq_attr_create());
-    if (!s->attr || liq_set_max_colors(s->attr.get(), 256) != LIQ_OK ||
-        liq_set_speed(s->attr.get(), kIqSpeed) != LIQ_OK)
+    s->attr.reset(Iq().liq_attr_create());
+    if (!s->attr || Iq().liq_set_max_colors(s->attr.get(), 256) != LIQ_OK ||
+        Iq().liq_set_speed(s->attr.get(), kIqSpeed) != LIQ_OK)
         return;
-    s->image.reset(liq_image_create_rgba(s->attr.get(), s->rgba.data(), s->w, s->h, 0));
+    s->image.reset(Iq().liq_image_create_rgba(s->attr.get(), s->rgba.data(), s->w, s->h, 0));
     liq_result* raw = nullptr;
-    if (!s->image || liq_image_quantize(s->image.get(), s->attr.get(), &raw) != LIQ_OK || !raw)
+    if (!s->image || Iq().liq_image_quantize(s->image.get(), s->attr.get(), &raw) != LIQ_OK || !raw)
         return;
     s->parent.reset(raw);
     HDIB plain = nullptr;
@@ -180,16 +193,17 @@ bool IqReducer::Reduce(int n, HDIB* plain, HDIB* dithered) {
     n = std::clamp(n, 2, 256);
     if (n >= int(s.weighted.size()))
         return MapBoth(s.parent.get(), s.image.get(), s.w, s.h, plain, dithered);
-    std::unique_ptr<liq_attr, AttrDeleter> attr(liq_attr_create());
-    if (!attr || liq_set_max_colors(attr.get(), n) != LIQ_OK ||
-        liq_set_speed(attr.get(), kIqSpeed) != LIQ_OK)
+    std::unique_ptr<liq_attr, AttrDeleter> attr(Iq().liq_attr_create());
+    if (!attr || Iq().liq_set_max_colors(attr.get(), n) != LIQ_OK ||
+        Iq().liq_set_speed(attr.get(), kIqSpeed) != LIQ_OK)
         return false;
-    std::unique_ptr<liq_histogram, HistogramDeleter> histogram(liq_histogram_create(attr.get()));
+    std::unique_ptr<liq_histogram, HistogramDeleter> histogram(
+        Iq().liq_histogram_create(attr.get()));
     liq_result* raw = nullptr;
     if (!histogram ||
-        liq_histogram_add_colors(histogram.get(), attr.get(), s.weighted.data(),
-                                 int(s.weighted.size()), 0) != LIQ_OK ||
-        liq_histogram_quantize(histogram.get(), attr.get(), &raw) != LIQ_OK || !raw)
+        Iq().liq_histogram_add_colors(histogram.get(), attr.get(), s.weighted.data(),
+                                      int(s.weighted.size()), 0) != LIQ_OK ||
+        Iq().liq_histogram_quantize(histogram.get(), attr.get(), &raw) != LIQ_OK || !raw)
         return false;
     std::unique_ptr<liq_result, ResultDeleter> result(raw);
     return MapBoth(result.get(), s.image.get(), s.w, s.h, plain, dithered);

@@ -1,10 +1,8 @@
 #include "mail/SmtpChannel.h"
 
+#include "mail/OpenSslLibrary.h"
 #include "mail/SmtpTls.h"
 #include "platform/Socket.h"
-
-#include <openssl/err.h>
-#include <openssl/ssl.h>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -30,10 +28,11 @@ CSmtpChannel::~CSmtpChannel() {
 void CSmtpChannel::Close() {
     if (m_ssl) {
         // One close_notify, without waiting for the server's: the caller is done.
-        if (m_fd >= 0) SSL_shutdown(m_ssl);
+        const OpenSslFunctions& tls = LoadedOpenSsl();
+        if (m_fd >= 0) tls.SSL_shutdown(m_ssl);
         FreeTlsSession(m_ssl);
         m_ssl = nullptr;
-        ERR_clear_error();
+        tls.ERR_clear_error();
     }
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
@@ -108,8 +107,9 @@ std::string CSmtpChannel::LocalAddressLiteral() const {
 }
 
 int CSmtpChannel::WaitForTls(int result, long long deadlineMs) {
-    const int error = SSL_get_error(m_ssl, result);
-    ERR_clear_error();
+    const OpenSslFunctions& tls = LoadedOpenSsl();
+    const int error = tls.SSL_get_error(m_ssl, result);
+    tls.ERR_clear_error();
     int ready;
     if (error == SSL_ERROR_WANT_READ)
         ready = Wait(POLLIN, deadlineMs);
@@ -134,15 +134,16 @@ bool CSmtpChannel::StartTls(const std::string& host, int timeoutMs, std::string&
         Close();
         return false;
     }
+    const OpenSslFunctions& tls = LoadedOpenSsl();
     const long long deadline = NowMs() + timeoutMs;
     for (;;) {
         PumpIfDue();
-        ERR_clear_error();
+        tls.ERR_clear_error();
         errno = 0;
-        const int result = SSL_connect(m_ssl);
+        const int result = tls.SSL_connect(m_ssl);
         if (result == 1) return true;
-        const int waited = SSL_get_error(m_ssl, result) == SSL_ERROR_WANT_READ ||
-                                   SSL_get_error(m_ssl, result) == SSL_ERROR_WANT_WRITE
+        const int waited = tls.SSL_get_error(m_ssl, result) == SSL_ERROR_WANT_READ ||
+                                   tls.SSL_get_error(m_ssl, result) == SSL_ERROR_WANT_WRITE
                                ? WaitForTls(result, deadline)
                                : -2;
         if (waited == 1) continue;
@@ -163,10 +164,11 @@ CSmtpChannel::Status CSmtpChannel::SendAll(const std::string& bytes, int timeout
     while (size > 0) {
         PumpIfDue();
         if (m_ssl) {
+            const OpenSslFunctions& tls = LoadedOpenSsl();
             size_t written = 0;
-            ERR_clear_error();
+            tls.ERR_clear_error();
             errno = 0;
-            const int result = SSL_write_ex(m_ssl, p, size, &written);
+            const int result = tls.SSL_write_ex(m_ssl, p, size, &written);
             if (result == 1) {
                 p += written;
                 size -= written;
@@ -204,10 +206,11 @@ CSmtpChannel::Status CSmtpChannel::Receive(std::string& out, size_t maxBytes,
         if (Passed(deadlineMs)) return kTimedOut;
         const size_t want = maxBytes < sizeof buf ? maxBytes : sizeof buf;
         if (m_ssl) {
+            const OpenSslFunctions& tls = LoadedOpenSsl();
             size_t got = 0;
-            ERR_clear_error();
+            tls.ERR_clear_error();
             errno = 0;
-            const int result = SSL_read_ex(m_ssl, buf, want, &got);
+            const int result = tls.SSL_read_ex(m_ssl, buf, want, &got);
             if (result == 1) {
                 out.append(buf, got);
                 return kOk;

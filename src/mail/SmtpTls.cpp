@@ -1,11 +1,10 @@
 #include "mail/SmtpTls.h"
 
+#include "mail/OpenSslLibrary.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
 #include <sys/socket.h>
 
 namespace {
@@ -14,20 +13,22 @@ namespace {
 // server has gone; a process that mails must survive that, so this BIO sends
 // with MSG_NOSIGNAL.
 int BioWrite(BIO* bio, const char* data, int size) {
-    const int fd = *static_cast<int*>(BIO_get_data(bio));
-    BIO_clear_retry_flags(bio);
+    const OpenSslFunctions& ssl = LoadedOpenSsl();
+    const int fd = *static_cast<int*>(ssl.BIO_get_data(bio));
+    ssl.BIO_clear_flags(bio, BIO_FLAGS_RWS | BIO_FLAGS_SHOULD_RETRY);
     const ssize_t n = ::send(fd, data, size_t(size), MSG_NOSIGNAL);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-        BIO_set_retry_write(bio);
+        ssl.BIO_set_flags(bio, BIO_FLAGS_WRITE | BIO_FLAGS_SHOULD_RETRY);
     return int(n);
 }
 
 int BioRead(BIO* bio, char* data, int size) {
-    const int fd = *static_cast<int*>(BIO_get_data(bio));
-    BIO_clear_retry_flags(bio);
+    const OpenSslFunctions& ssl = LoadedOpenSsl();
+    const int fd = *static_cast<int*>(ssl.BIO_get_data(bio));
+    ssl.BIO_clear_flags(bio, BIO_FLAGS_RWS | BIO_FLAGS_SHOULD_RETRY);
     const ssize_t n = ::recv(fd, data, size_t(size), 0);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-        BIO_set_retry_read(bio);
+        ssl.BIO_set_flags(bio, BIO_FLAGS_READ | BIO_FLAGS_SHOULD_RETRY);
     return int(n);
 }
 
@@ -36,19 +37,21 @@ long BioCtrl(BIO*, int command, long, void*) {
 }
 
 int BioDestroy(BIO* bio) {
-    delete static_cast<int*>(BIO_get_data(bio));
-    BIO_set_data(bio, nullptr);
+    const OpenSslFunctions& ssl = LoadedOpenSsl();
+    delete static_cast<int*>(ssl.BIO_get_data(bio));
+    ssl.BIO_set_data(bio, nullptr);
     return 1;
 }
 
-BIO_METHOD* SocketMethod() {
-    static BIO_METHOD* method = [] {
-        BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "qmaru socket");
+BIO_METHOD* SocketMethod(const OpenSslFunctions& ssl) {
+    static BIO_METHOD* method = [&ssl] {
+        BIO_METHOD* m =
+            ssl.BIO_meth_new(ssl.BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "qmaru socket");
         if (m) {
-            BIO_meth_set_write(m, BioWrite);
-            BIO_meth_set_read(m, BioRead);
-            BIO_meth_set_ctrl(m, BioCtrl);
-            BIO_meth_set_destroy(m, BioDestroy);
+            ssl.BIO_meth_set_write(m, BioWrite);
+            ssl.BIO_meth_set_read(m, BioRead);
+            ssl.BIO_meth_set_ctrl(m, BioCtrl);
+            ssl.BIO_meth_set_destroy(m, BioDestroy);
         }
         return m;
     }();
@@ -64,15 +67,16 @@ bool IsAddressLiteral(const std::string& host) {
 } // namespace
 
 bool UseTrustStore(SSL_CTX* ctx, std::string* error) {
+    const OpenSslFunctions& ssl = LoadedOpenSsl();
     const char* file = std::getenv("SSL_CERT_FILE");
     const char* dir = std::getenv("SSL_CERT_DIR");
     file = file && *file ? file : nullptr;
     dir = dir && *dir ? dir : nullptr;
-    if (!file && !dir) return SSL_CTX_set_default_verify_paths(ctx) == 1;
+    if (!file && !dir) return ssl.SSL_CTX_set_default_verify_paths(ctx) == 1;
     // OpenSSL's default paths would add the named store to the system's; a
     // user who names one means that one alone.
-    if (SSL_CTX_load_verify_locations(ctx, file, dir) == 1) return true;
-    ERR_clear_error();
+    if (ssl.SSL_CTX_load_verify_locations(ctx, file, dir) == 1) return true;
+    ssl.ERR_clear_error();
     if (error)
         *error = std::string("Certificate store cannot be read: ") +
                  (file ? "SSL_CERT_FILE=" + std::string(file) : "SSL_CERT_DIR=" + std::string(dir));
@@ -80,57 +84,66 @@ bool UseTrustStore(SSL_CTX* ctx, std::string* error) {
 }
 
 SSL* NewVerifyingTlsSession(int fd, const std::string& host, std::string* error) {
-    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    const OpenSslFunctions* loaded = LoadOpenSsl(error);
+    if (!loaded) return nullptr;
+    const OpenSslFunctions& tls = *loaded;
+    SSL_CTX* ctx = tls.SSL_CTX_new(tls.TLS_client_method());
     if (!ctx) return nullptr;
-    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    tls.SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
     // SMTP frames its own data: a server that hangs up without a TLS goodbye
     // has simply closed the connection.
-    SSL_CTX_set_options(ctx, SSL_OP_IGNORE_UNEXPECTED_EOF);
-    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    tls.SSL_CTX_set_options(ctx, SSL_OP_IGNORE_UNEXPECTED_EOF);
+    tls.SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
     if (!UseTrustStore(ctx, error)) {
-        SSL_CTX_free(ctx);
+        tls.SSL_CTX_free(ctx);
         return nullptr;
     }
-    SSL* ssl = SSL_new(ctx);
-    SSL_CTX_free(ctx); // the session holds its own reference
+    SSL* ssl = tls.SSL_new(ctx);
+    tls.SSL_CTX_free(ctx); // the session holds its own reference
     if (!ssl) return nullptr;
-    SSL_set_mode(ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-    BIO_METHOD* method = SocketMethod();
-    BIO* bio = method ? BIO_new(method) : nullptr;
+    tls.SSL_ctrl(ssl, SSL_CTRL_MODE,
+                 SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER, nullptr);
+    BIO_METHOD* method = SocketMethod(tls);
+    BIO* bio = method ? tls.BIO_new(method) : nullptr;
     if (!bio) {
-        SSL_free(ssl);
+        tls.SSL_free(ssl);
         return nullptr;
     }
-    BIO_set_data(bio, new int(fd));
-    BIO_set_init(bio, 1);
-    SSL_set_bio(ssl, bio, bio);
+    tls.BIO_set_data(bio, new int(fd));
+    tls.BIO_set_init(bio, 1);
+    tls.SSL_set_bio(ssl, bio, bio);
     bool named;
     if (IsAddressLiteral(host)) {
-        named = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str()) == 1;
+        named = tls.X509_VERIFY_PARAM_set1_ip_asc(tls.SSL_get0_param(ssl), host.c_str()) == 1;
     } else {
-        SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-        named = SSL_set_tlsext_host_name(ssl, host.c_str()) == 1 &&
-                SSL_set1_host(ssl, host.c_str()) == 1;
+        tls.SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        // The server name indication; OpenSSL's SSL_set_tlsext_host_name spelled out.
+        named = tls.SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                             const_cast<char*>(host.c_str())) == 1 &&
+                tls.SSL_set1_host(ssl, host.c_str()) == 1;
     }
     if (!named) {
-        SSL_free(ssl);
+        tls.SSL_free(ssl);
         return nullptr;
     }
     return ssl;
 }
 
 void FreeTlsSession(SSL* ssl) {
-    SSL_free(ssl);
+    if (ssl) LoadedOpenSsl().SSL_free(ssl);
 }
 
 std::string TlsFailureText(SSL* ssl) {
-    const long verify = ssl ? SSL_get_verify_result(ssl) : X509_V_OK;
+    const OpenSslFunctions* tls = LoadOpenSsl();
+    if (!tls) return "TLS handshake failed";
+    const long verify = ssl ? tls->SSL_get_verify_result(ssl) : X509_V_OK;
     if (verify != X509_V_OK) {
-        ERR_clear_error();
-        return std::string("Certificate not trusted: ") + X509_verify_cert_error_string(verify);
+        tls->ERR_clear_error();
+        return std::string("Certificate not trusted: ") +
+               tls->X509_verify_cert_error_string(verify);
     }
-    const unsigned long code = ERR_get_error();
-    ERR_clear_error();
-    const char* reason = code ? ERR_reason_error_string(code) : nullptr;
+    const unsigned long code = tls->ERR_get_error();
+    tls->ERR_clear_error();
+    const char* reason = code ? tls->ERR_reason_error_string(code) : nullptr;
     return std::string("TLS handshake failed") + (reason ? std::string(": ") + reason : "");
 }

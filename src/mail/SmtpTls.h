@@ -10,7 +10,7 @@ typedef struct ssl_st SSL;
 
 // A session on the connected socket `fd` (which stays the caller's), ready
 // for SSL_connect; null when OpenSSL cannot make one, with `error` set when
-// the named trust store cannot be read.
+// the TLS library cannot be loaded or the named trust store cannot be read.
 SSL* NewVerifyingTlsSession(int fd, const std::string& host, std::string* error = nullptr);
 
 typedef struct ssl_ctx_st SSL_CTX;

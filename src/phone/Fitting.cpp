@@ -112,11 +112,10 @@ int LargestFitting(int lo, int hi, long limit, const SearchShape& shape,
 }
 
 // Palette candidates by colour count and diffusion, made once each and
-// encoded only when their size is asked for. The libimagequant palette is
-// the same with and without its dithering, so a dithered candidate brings
-// the plain one of its count along (its mapping settles the palette the
-// dithering uses), and the plain search starts from what the dithered one
-// found.
+// encoded only when their size is asked for. Each mapping is made only when
+// its own search asks for it: a libimagequant remap costs about as much as
+// the palette, and the dithered one does not depend on a plain one made
+// before it (the same bytes either way).
 class CandidateCache {
   public:
     CandidateCache(HDIB base, Quantizer quantizer, bool grey, const ReduceStageOptions& options)
@@ -183,9 +182,8 @@ class CandidateCache {
     void Make(int n, bool dither) {
         if (m_quantizer == Quantizer::ImageQuant) {
             HDIB plain = nullptr, dithered = nullptr;
-            m_iq->Reduce(n, &plain, dither ? &dithered : nullptr);
-            Store(n, false, DibPtr(plain));
-            if (dither) Store(n, true, DibPtr(dithered));
+            m_iq->Reduce(n, dither ? nullptr : &plain, dither ? &dithered : nullptr);
+            Store(n, dither, DibPtr(dither ? dithered : plain));
         } else {
             Store(n, dither, DibPtr(ReducePaletteCandidate(m_base, n, dither, m_quantizer, false)));
         }

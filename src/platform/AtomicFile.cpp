@@ -17,11 +17,13 @@ namespace {
 
 // Names of files this process made for atomic writes and has not yet renamed
 // or removed, readable from a signal handler: a slot's name is only looked
-// at while its state says it is complete.
+// at while its state says it is complete. Every member has an initialiser so
+// that the table is constant-initialised: a run-time constructor would touch
+// all of its pages at start-up, a cost each short converter run pays.
 enum SlotState : int { kFree, kFilling, kPending };
 struct PendingSlot {
     std::atomic<int> state{kFree};
-    char path[PATH_MAX];
+    char path[PATH_MAX] = {};
 };
 constexpr int kPendingSlots = 128;
 PendingSlot g_pending[kPendingSlots];

@@ -139,7 +139,7 @@ void BM_ExtraProfile(benchmark::State& state) {
         const PhoneImageResult phone =
             MakeOutputImage(source.get(), scale, o, settings, &failure, &error);
         if (!phone.image ||
-            (write && !WritePhoneImage(target, phone.image.get(), phone.jpegQuality)))
+            (write && !WritePhoneImage(target, phone.image.get(), phone.jpegSetting)))
             state.SkipWithError("no output");
     }
     std::remove(target.c_str());

@@ -149,7 +149,7 @@ void BM_Readout(benchmark::State& state) {
     state.SetLabel(kOutputFormats[state.range(0)].text);
     std::vector<uint8_t> bytes;
     for (auto _ : state) {
-        EncodePhoneImage(reduced.image.get(), reduced.png, reduced.jpegQuality, &bytes);
+        EncodePhoneImage(reduced.image.get(), reduced.png, reduced.jpegSetting, &bytes);
         std::string text = SizeReadout(long(bytes.size()), reduced.png);
         benchmark::DoNotOptimize(text);
     }
@@ -215,7 +215,7 @@ Figures BestListFormat(const std::string& path, const BlurredPicture& reference,
         DibPtr shown;
         if (!r.png) {
             const std::string temp = "/tmp/qmaru-fit-a.jpg";
-            if (!WritePhoneImage(temp, r.image.get(), r.jpegQuality)) continue;
+            if (!WritePhoneImage(temp, r.image.get(), r.jpegSetting)) continue;
             shown.reset(ReadPictureFile(temp.c_str()));
             std::remove(temp.c_str());
             if (!shown) continue;
@@ -246,7 +246,7 @@ Figures Pngquant(HDIB base, const BlurredPicture& reference, int speed) {
     if (!mkdtemp(dir)) return {};
     const std::string in = std::string(dir) + "/in.png", out = std::string(dir) + "/out.png";
     Figures f;
-    if (WritePhoneImage(in, base, 75)) {
+    if (WritePhoneImage(in, base, JpegSetting{75})) {
         int lo = 2, hi = 256;
         long sizeHi = RunPngquant(in, out, hi, speed);
         int best = -1;
@@ -284,13 +284,12 @@ Figures FittedJpeg(HDIB base, const BlurredPicture& reference) {
     if (!r.image || !r.fits) return {};
     const std::string temp = "/tmp/qmaru-fit-e.jpg";
     Figures f;
-    if (WritePhoneImage(temp, r.image.get(), r.jpegQuality)) {
+    if (WritePhoneImage(temp, r.image.get(), r.jpegSetting)) {
         DibPtr shown(ReadPictureFile(temp.c_str()));
         BlurredPicture look;
         if (shown && BlurPicture(shown.get(), &look))
             f = Figures{BlurredPsnr(reference, look), FileBytes(temp),
-                        JpegQualityOf(r.jpegQuality) +
-                            (r.jpegQuality & kJpegFullChroma ? 1000 : 0)};
+                        r.jpegSetting.quality + (r.jpegSetting.tuning.fullChroma ? 1000 : 0)};
     }
     std::remove(temp.c_str());
     return f;
@@ -302,7 +301,7 @@ Figures MagickExtent(HDIB base, const BlurredPicture& reference) {
     if (!mkdtemp(dir)) return {};
     const std::string in = std::string(dir) + "/in.png", out = std::string(dir) + "/out.jpg";
     Figures f;
-    if (WritePhoneImage(in, base, 75)) {
+    if (WritePhoneImage(in, base, JpegSetting{75})) {
         const long bytes =
             RunTool({"convert", in, "-define", "jpeg:extent=" + std::to_string(kLimit), out}, out);
         DibPtr shown(bytes > 0 ? ReadPictureFile(out.c_str()) : nullptr);

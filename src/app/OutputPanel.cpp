@@ -271,8 +271,8 @@ long COutputPanel::MeasurePhoneImage() const {
     return MeasurePhoneResult(m_strTempFile, m_result);
 }
 
-int COutputPanel::PhoneJpegQuality() const {
-    return m_result.image ? m_result.jpegQuality : m_settings.jpegQuality;
+JpegSetting COutputPanel::PhoneJpegSetting() const {
+    return m_result.image ? m_result.jpegSetting : m_settings.jpegSetting;
 }
 
 void COutputPanel::SetReduceOptions(const ReduceStageOptions& options) {

@@ -10,6 +10,7 @@
 
 #include "app/HandsetDrawing.h"
 #include "image/Dib.h"
+#include "image/JpegSetting.h"
 #include "phone/PhoneProfiles.h"
 #include "phone/ReduceStage.h"
 
@@ -90,9 +91,9 @@ class COutputPanel : public QWidget {
     HDIB PhoneImage() const { return m_result.image.get(); }
     // The shown phone image with its bytes and how it was made.
     const PhoneImageResult& Result() const { return m_result; }
-    // The quality the phone image is written with as JPEG: the one fitting
+    // What the phone image is written with as JPEG: the setting fitting
     // chose, else the format's.
-    int PhoneJpegQuality() const;
+    JpegSetting PhoneJpegSetting() const;
     // Shows a new phone image (taking it over, the last one is freed) with
     // the readout line for under the preview.
     void SetResult(PhoneImageResult result, const std::string& readout);

@@ -69,7 +69,7 @@ void SetFitChoice(const PhoneImageResult& r, OutputRecord* record) {
     if (r.png)
         record->fitColours = DibColorCount(r.image.get());
     else
-        record->fitQuality = JpegQualityOf(r.jpegQuality);
+        record->fitQuality = r.jpegSetting.quality;
     record->fitNote = FitSummary(r);
 }
 
@@ -81,7 +81,7 @@ std::string FitSummary(const PhoneImageResult& r) {
                       DibColorCount(r.image.get()), r.dithered ? " diffused" : "",
                       r.fits ? "fit" : "do not fit", r.limit);
     else
-        std::snprintf(text, sizeof text, ", quality %d %s %ld bytes", JpegQualityOf(r.jpegQuality),
+        std::snprintf(text, sizeof text, ", quality %d %s %ld bytes", r.jpegSetting.quality,
                       r.fits ? "fits" : "does not fit", r.limit);
     return text;
 }

@@ -16,7 +16,7 @@ struct MemoryDest {
 
 // All library work happens here, with no C++ objects alive across the jump.
 // A fatal library error returns 0 like any other failure.
-int Encode(HDIB dib, int quality, JpegTuning tuning, MemoryDest* dest) {
+int Encode(HDIB dib, JpegSetting setting, MemoryDest* dest) {
     jpeg_compress_struct cinfo;
     JpegErrorTrap trap;
     cinfo.err = InitJpegErrorTrap(&trap);
@@ -32,10 +32,11 @@ int Encode(HDIB dib, int quality, JpegTuning tuning, MemoryDest* dest) {
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_EXT_BGR;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_set_quality(&cinfo, setting.quality, TRUE);
     cinfo.dct_method = JDCT_FLOAT;
-    cinfo.optimize_coding = tuning.optimizeHuffman ? TRUE : FALSE;
-    if (tuning.fullChroma) cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
+    cinfo.optimize_coding = setting.tuning.optimizeHuffman ? TRUE : FALSE;
+    if (setting.tuning.fullChroma)
+        cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
     jpeg_start_compress(&cinfo, TRUE);
     const int64_t stride = DibStride(w, 24);
     while (cinfo.next_scanline < cinfo.image_height) {
@@ -49,12 +50,12 @@ int Encode(HDIB dib, int quality, JpegTuning tuning, MemoryDest* dest) {
 
 } // namespace
 
-bool EncodeJpeg(HDIB dib, int quality, std::vector<uint8_t>* out, JpegTuning tuning) {
+bool EncodeJpeg(HDIB dib, JpegSetting setting, std::vector<uint8_t>* out) {
     if (!out) return false;
     out->clear();
     if (!dib || DibBitCount(dib) != 24) return false;
     MemoryDest dest;
-    const int ok = Encode(dib, quality, tuning, &dest);
+    const int ok = Encode(dib, setting, &dest);
     bool copied = false;
     if (ok && dest.buffer) {
         try {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "image/Dib.h"
+#include "image/JpegSetting.h"
 
 #include <cstdint>
 #include <vector>
@@ -14,14 +15,7 @@
 // past the palette, or a library failure.
 bool EncodePng(HDIB dib, std::vector<uint8_t>* out);
 
-// What may depart from the library's defaults. Either choice still gives a
-// baseline (sequential) file, the only kind old handsets decode.
-struct JpegTuning {
-    bool optimizeHuffman = false; // tables made for this picture: fewer bytes, same pixels
-    bool fullChroma = false;      // 4:4:4 instead of the default 4:2:0
-};
-
 // Baseline JFIF with the library's default parameters for RGB input, the
-// given quality and the floating-point DCT, changed only as `tuning` says;
-// the picture must be 24-bit.
-bool EncodeJpeg(HDIB dib, int quality, std::vector<uint8_t>* out, JpegTuning tuning = {});
+// setting's quality and the floating-point DCT, changed only as its tuning
+// says; the picture must be 24-bit.
+bool EncodeJpeg(HDIB dib, JpegSetting setting, std::vector<uint8_t>* out);

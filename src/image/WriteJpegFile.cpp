@@ -5,6 +5,6 @@
 
 int WriteJpegFile(const char* path, HDIB dib, int quality) {
     std::vector<uint8_t> bytes;
-    if (!EncodeJpeg(dib, quality, &bytes)) return 0;
+    if (!EncodeJpeg(dib, JpegSetting{quality}, &bytes)) return 0;
     return WriteAtomicFile(path, bytes.data(), bytes.size()) ? 1 : 0;
 }

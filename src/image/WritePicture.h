@@ -6,4 +6,5 @@
 #include "image/Dib.h"
 
 int WritePngFile(const char* path, HDIB dib);
+// JPEG at `quality` (1..100) with the default tuning (JpegSetting.h).
 int WriteJpegFile(const char* path, HDIB dib, int quality);

@@ -21,8 +21,8 @@ constexpr long kNoSize = LONG_MAX; // nothing could be made or encoded
 
 // The candidate's bytes, kept: the one chosen is written as measured, never
 // encoded again. kNoSize when it cannot be encoded.
-long Encode(HDIB image, bool png, int quality, std::vector<uint8_t>* bytes) {
-    if (!image || !EncodePhoneImage(image, png, quality, bytes)) return kNoSize;
+long Encode(HDIB image, bool png, JpegSetting jpegSetting, std::vector<uint8_t>* bytes) {
+    if (!image || !EncodePhoneImage(image, png, jpegSetting, bytes)) return kNoSize;
     return long(bytes->size());
 }
 
@@ -176,7 +176,7 @@ class CandidateCache {
         e.image = std::move(image);
     }
     static void Measure(Entry* e) {
-        e->bytes = Encode(e->image.get(), true, 0, &e->encoded);
+        e->bytes = Encode(e->image.get(), true, {}, &e->encoded);
         e->measured = true;
     }
     void Make(int n, bool dither) {
@@ -206,7 +206,7 @@ void RefineWithFullPalette(HDIB base, const BlurredPicture& reference, double ps
     if (!full) return;
     if (grey) MakePaletteGrey(full.get());
     std::vector<uint8_t> encoded;
-    const long bytes = Encode(full.get(), true, 0, &encoded);
+    const long bytes = Encode(full.get(), true, {}, &encoded);
     BlurredPicture look;
     if (bytes > r->limit || !BlurPicture(full.get(), &look) || BlurredPsnr(reference, look) <= psnr)
         return;
@@ -275,27 +275,28 @@ void FitJpeg(HDIB base, const ReduceStageOptions& options, PhoneImageResult* r) 
     BlurredPicture reference;
     BlurPicture(base, &reference);
     double bestPsnr = -1;
-    int best = 0, smallest = 0;
+    JpegSetting best, smallest;
     long bestBytes = kNoSize, smallestBytes = kNoSize;
     std::vector<uint8_t> bestEncoded, smallestEncoded;
     bool cancelled = false;
-    for (int chroma : {0, kJpegFullChroma}) {
+    for (bool fullChroma : {false, true}) {
+        const JpegTuning tuning{.optimizeHuffman = true, .fullChroma = fullChroma};
         std::map<int, long> sizes;
         std::map<int, std::vector<uint8_t>> made; // by quality
         auto size = [&](int quality) {
             auto [it, added] = sizes.try_emplace(quality, kNoSize);
             if (added && !cancelled) cancelled = Cancelled(options);
             if (added && !cancelled)
-                it->second = Encode(base, false, quality | kJpegOptimized | chroma, &made[quality]);
+                it->second = Encode(base, false, {quality, tuning}, &made[quality]);
             return it->second;
         };
         bool fits = false;
-        const int setting = LargestFitting(1, 100, r->limit, kQualityShape, {}, size, &fits) |
-                            kJpegOptimized | chroma;
-        const long bytes = size(JpegQualityOf(setting));
+        const JpegSetting setting{LargestFitting(1, 100, r->limit, kQualityShape, {}, size, &fits),
+                                  tuning};
+        const long bytes = size(setting.quality);
         if (cancelled) return;
         if (bytes == kNoSize) continue;
-        std::vector<uint8_t>& encoded = made[JpegQualityOf(setting)];
+        std::vector<uint8_t>& encoded = made[setting.quality];
         if (!fits) {
             if (bytes < smallestBytes)
                 smallestBytes = bytes, smallest = setting, smallestEncoded = std::move(encoded);
@@ -307,12 +308,12 @@ void FitJpeg(HDIB base, const ReduceStageOptions& options, PhoneImageResult* r) 
         if (psnr > bestPsnr)
             bestPsnr = psnr, best = setting, bestBytes = bytes, bestEncoded = std::move(encoded);
     }
-    r->fits = best != 0;
-    r->jpegQuality = r->fits ? best : smallest;
-    if (r->jpegQuality == 0) {
-        r->jpegQuality = 1;
+    r->fits = bestBytes != kNoSize;
+    if (!r->fits && smallestBytes == kNoSize) {
+        r->jpegSetting = JpegSetting{1};
         return; // nothing could be encoded at all
     }
+    r->jpegSetting = r->fits ? best : smallest;
     r->bytes = r->fits ? bestBytes : smallestBytes;
     r->encoded = std::move(r->fits ? bestEncoded : smallestEncoded);
     r->image.reset(CopyDib(base));

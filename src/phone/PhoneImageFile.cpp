@@ -8,15 +8,13 @@
 
 #include <cerrno>
 
-bool EncodePhoneImage(HDIB phoneImage, bool png, int jpegQuality, std::vector<uint8_t>* out) {
+bool EncodePhoneImage(HDIB phoneImage, bool png, JpegSetting jpegSetting,
+                      std::vector<uint8_t>* out) {
     if (png) return EncodePng(phoneImage, out);
     // JPEG needs 24-bit rows; a palette phone image is widened for it rather
     // than handed over as bytes of the wrong depth.
     DibPtr wide;
-    JpegTuning tuning;
-    tuning.optimizeHuffman = jpegQuality & kJpegOptimized;
-    tuning.fullChroma = jpegQuality & kJpegFullChroma;
-    return EncodeJpeg(As24(phoneImage, wide), JpegQualityOf(jpegQuality), out, tuning);
+    return EncodeJpeg(As24(phoneImage, wide), jpegSetting, out);
 }
 
 HDIB DecodeJpegBytes(const std::vector<uint8_t>& bytes) {
@@ -28,24 +26,25 @@ HDIB DecodeJpegBytes(const std::vector<uint8_t>& bytes) {
     return decoded;
 }
 
-HDIB DecodedJpegPhoneImage(HDIB phoneImage, int jpegQuality) {
+HDIB DecodedJpegPhoneImage(HDIB phoneImage, JpegSetting jpegSetting) {
     std::vector<uint8_t> bytes;
-    if (!EncodePhoneImage(phoneImage, false, jpegQuality, &bytes)) return nullptr;
+    if (!EncodePhoneImage(phoneImage, false, jpegSetting, &bytes)) return nullptr;
     return DecodeJpegBytes(bytes);
 }
 
-int WritePhoneImage(const std::string& path, HDIB phoneImage, int jpegQuality) {
+int WritePhoneImage(const std::string& path, HDIB phoneImage, JpegSetting jpegSetting) {
     const std::string ext = GetExtensionPart(path);
     const bool png = EqualsNoCase(ext, ".png");
     if (!png && !EqualsNoCase(ext, ".jpg") && !EqualsNoCase(ext, ".jpeg")) return 0;
     std::vector<uint8_t> bytes;
-    if (!EncodePhoneImage(phoneImage, png, jpegQuality, &bytes)) return 0;
+    if (!EncodePhoneImage(phoneImage, png, jpegSetting, &bytes)) return 0;
     return WriteAtomicFile(path.c_str(), bytes.data(), bytes.size()) ? 1 : 0;
 }
 
-long MeasurePhoneImage(const std::string& tempPath, HDIB phoneImage, bool png, int jpegQuality) {
+long MeasurePhoneImage(const std::string& tempPath, HDIB phoneImage, bool png,
+                       JpegSetting jpegSetting) {
     std::vector<uint8_t> bytes;
-    if (!EncodePhoneImage(phoneImage, png, jpegQuality, &bytes)) {
+    if (!EncodePhoneImage(phoneImage, png, jpegSetting, &bytes)) {
         errno = 0;
         return 0;
     }

@@ -55,8 +55,8 @@ std::string FittedChoice(const PhoneImageResult& r) {
     if (r.png)
         std::snprintf(choice, sizeof choice, "%d色", r.image ? DibColorCount(r.image.get()) : 0);
     else
-        std::snprintf(choice, sizeof choice, "画質 %d%s", JpegQualityOf(r.jpegQuality),
-                      r.jpegQuality & kJpegFullChroma ? " 4:4:4" : "");
+        std::snprintf(choice, sizeof choice, "画質 %d%s", r.jpegSetting.quality,
+                      r.jpegSetting.tuning.fullChroma ? " 4:4:4" : "");
     return choice;
 }
 

@@ -13,7 +13,7 @@ int WritePhoneResult(const std::string& path, const PhoneImageResult& result) {
     const bool jpeg = EqualsNoCase(ext, ".jpg") || EqualsNoCase(ext, ".jpeg");
     if (png == result.png && (png || jpeg) && !result.encoded.empty())
         return WriteAtomicFile(path.c_str(), result.encoded.data(), result.encoded.size()) ? 1 : 0;
-    return WritePhoneImage(path, result.image.get(), result.jpegQuality);
+    return WritePhoneImage(path, result.image.get(), result.jpegSetting);
 }
 
 long MeasurePhoneResult(const std::string& tempPath, const PhoneImageResult& result) {

@@ -157,7 +157,7 @@ void SelectFormat(OutputSettings& s, int index) {
     s.colorCount = int(item >> 16);
     // A PNG row leaves the quality of the last JPEG choice in place.
     if (IsJpegFormat(item)) {
-        s.jpegQuality = int(item >> 16);
+        s.jpegSetting = JpegSetting{int(item >> 16)};
         s.colorCount = 0;
     }
 }

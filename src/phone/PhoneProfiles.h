@@ -2,6 +2,7 @@
 // that the output panel's two lists carry per row.
 #pragma once
 
+#include "image/JpegSetting.h"
 #include "image/ResampleMode.h"
 
 #include <cstdint>
@@ -59,7 +60,7 @@ struct OutputSettings {
     ResampleMode resample = ResampleMode::Nearest; // how the selection becomes the target size
     uint16_t formatFlags = 0;
     int colorCount = 0;
-    int jpegQuality = 75;
+    JpegSetting jpegSetting; // the JPEG format's quality, the default tuning
     int customWidth = kDefaultCustomSize;
     int customHeight = kDefaultCustomSize;
     int profileIndex = kDefaultProfileIndex;

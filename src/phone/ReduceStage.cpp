@@ -18,7 +18,7 @@ void KeepEncoding(const ReduceStageOptions& options, PhoneImageResult* r) {
     }
     if (r->image && !r->encoded.empty())
         r->bytes = long(r->encoded.size());
-    else if (r->image && EncodePhoneImage(r->image.get(), r->png, r->jpegQuality, &r->encoded))
+    else if (r->image && EncodePhoneImage(r->image.get(), r->png, r->jpegSetting, &r->encoded))
         r->bytes = long(r->encoded.size());
     else
         r->bytes = 0;
@@ -30,7 +30,7 @@ PhoneImageResult ReduceAndEncode(HDIB base, const OutputSettings& settings,
                                  const ReduceStageOptions& options) {
     PhoneImageResult r;
     r.png = IsPngFormat(settings.formatFlags);
-    r.jpegQuality = settings.jpegQuality;
+    r.jpegSetting = settings.jpegSetting;
     if (!base || DibBitCount(base) != 24) return r;
     if (options.fit) {
         FitToLimit(base, settings, options, &r);

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "image/DibPtr.h"
-#include "phone/JpegSetting.h"
+#include "image/JpegSetting.h"
 #include "phone/PhoneProfiles.h"
 
 #include <cstdint>
@@ -32,8 +32,7 @@ struct PhoneImageResult {
     bool png = true;              // the format's kind
     long bytes = 0;               // the encoded size in that kind, 0 when it could not be encoded
     std::vector<uint8_t> encoded; // those bytes: what saving and the size check write
-    int jpegQuality = 75; // the JPEG setting the bytes were made with (JpegSetting.h); saving
-                          // uses it too
+    JpegSetting jpegSetting;      // what JPEG bytes were made with; saving uses it too
     // Set when fitting ran:
     bool fitted = false;
     long limit = 0;          // the byte limit fitted to

@@ -4,7 +4,6 @@
 #include "app/DrawDib.h"
 #include "app/HandsetDrawing.h"
 #include "image/ReadPicture.h"
-#include "phone/JpegSetting.h"
 #include "phone/PhoneImageReadout.h"
 #include "phone/ReduceStage.h"
 #include "platform/InstallPaths.h"
@@ -73,10 +72,10 @@ TEST_F(OutputPanelTest, FormatSetsThePhoneImageDepth) {
         EXPECT_EQ(DibBitCount(Panel()->PhoneImage()), c.bits);
         EXPECT_EQ(View()->Selection(), selection);
     }
-    EXPECT_EQ(Panel()->Settings().jpegQuality, 75);
+    EXPECT_EQ(Panel()->Settings().jpegSetting.quality, 75);
     ChooseRow(Panel()->FormatList(), 5);
     EXPECT_EQ(Panel()->Settings().colorCount, 32);
-    EXPECT_EQ(Panel()->Settings().jpegQuality, 75);
+    EXPECT_EQ(Panel()->Settings().jpegSetting.quality, 75);
 }
 
 TEST_F(OutputPanelTest, CustomSizeReplacesAndSelectsRowZero) {
@@ -231,7 +230,7 @@ TEST_F(OutputPanelTest, ListsAndLabelsShowWholeTexts) {
     jpeg.png = false;
     jpeg.fitted = true;
     jpeg.bytes = 99999;
-    jpeg.jpegQuality = 100 | kJpegFullChroma;
+    jpeg.jpegSetting = {100, {.optimizeHuffman = true, .fullChroma = true}};
     PhoneImageResult png;
     png.fitted = true;
     png.bytes = 99999;
@@ -299,7 +298,7 @@ TEST_F(OutputPanelTest, ReadoutFollowsRebuildsAndFitting) {
     EXPECT_TRUE(fitted.startsWith(QStringLiteral("画質 "))) << fitted.toStdString();
     EXPECT_TRUE(fitted.endsWith(QStringLiteral("J-Sky OK"))) << fitted.toStdString();
     EXPECT_LE(Panel()->MeasurePhoneImage(), 6000);
-    EXPECT_NE(Panel()->PhoneJpegQuality(), 90);
+    EXPECT_NE(Panel()->PhoneJpegSetting().quality, 90);
     const std::string saved = m_dir.filePath(QStringLiteral("fit.jpg")).toStdString();
     ASSERT_TRUE(Panel()->WritePhoneImage(saved));
     EXPECT_EQ(QFileInfo(QString::fromStdString(saved)).size(), Panel()->MeasurePhoneImage());

@@ -58,7 +58,7 @@ TEST_F(SettingsTest, ValuesChangedInOneRunAreReadAtTheNext) {
     EXPECT_EQ(Panel()->ProfileList()->currentIndex(), 40);
     EXPECT_EQ(Panel()->ProfileList()->itemText(0), QStringLiteral("カスタムサイズ 120x90"));
     EXPECT_EQ(Panel()->FormatList()->currentIndex(), 12);
-    EXPECT_EQ(Panel()->Settings().jpegQuality, 65);
+    EXPECT_EQ(Panel()->Settings().jpegSetting.quality, 65);
 }
 
 TEST_F(SettingsTest, HandEditedValuesFallBackToDefaults) {

@@ -77,7 +77,7 @@ TEST_F(ZoomWindowTest, ShowsBothPicturesEnlargedPixelForPixelAndFollowsRebuilds)
     ChooseRow(Panel()->FormatList(), 11); // JPEG 60%
     ProcessEvents();
     ASSERT_EQ(DibWidth(Panel()->PhoneImage()), 50);
-    DibPtr decoded(DecodedJpegPhoneImage(Panel()->PhoneImage(), Panel()->PhoneJpegQuality()));
+    DibPtr decoded(DecodedJpegPhoneImage(Panel()->PhoneImage(), Panel()->PhoneJpegSetting()));
     EXPECT_EQ(EnlargedMismatches(Zoom()->PhonePane(), decoded.get(), 3), 0);
     EXPECT_GT(EnlargedMismatches(Zoom()->PhonePane(), Panel()->PhoneImage(), 3), 0);
     DibPtr base = BaseImage();

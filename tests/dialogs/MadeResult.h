@@ -8,10 +8,9 @@
 inline PhoneImageResult MadeResult(HDIB picture, uint16_t formatFlags) {
     PhoneImageResult r;
     r.png = IsPngFormat(formatFlags);
-    r.jpegQuality = 75;
     if (!picture) return r;
     r.image.reset(CopyDib(picture));
-    if (EncodePhoneImage(picture, r.png, r.jpegQuality, &r.encoded))
+    if (EncodePhoneImage(picture, r.png, r.jpegSetting, &r.encoded))
         r.bytes = long(r.encoded.size());
     return r;
 }

@@ -1,6 +1,7 @@
 #include "image/WritePicture.h"
 #include "PictureFiles.h"
 #include "TestDibs.h"
+#include "image/EncodePicture.h"
 #include "image/ReadPicture.h"
 #include "platform/AtomicFile.h"
 
@@ -174,6 +175,52 @@ TEST(WriteJpeg, QualityBaselineAndRoundTrip) {
                     worst = std::max(worst, std::abs(int(Px(back.get(), x, y) >> s & 0xFF) -
                                                      int(Px(src.get(), x, y) >> s & 0xFF)));
         EXPECT_LE(worst, c.tolerance);
+    }
+}
+
+// Each part of the setting reaches the file by itself: the quality scales
+// the quantisers, the tuning makes Huffman tables for the picture (the
+// library's standard AC table codes 162 symbols) and keeps full chroma; the
+// file stays baseline either way.
+TEST(EncodeJpeg, FollowsEachPartOfTheSetting) {
+    DibPtr src(CreateDib(24, 40, 24));
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 40; ++x)
+            SetPx(src.get(), x, y, uint32_t(6 * x) << 16 | uint32_t(10 * y) << 8 | 0x40);
+    const struct {
+        JpegSetting setting;
+        int firstQuantiser;
+        bool ownTables;
+        int lumaSampling; // 2: 4:2:0, 1: 4:4:4
+    } cases[] = {
+        {JpegSetting{90}, 3, false, 2},
+        {JpegSetting{50}, 16, false, 2},
+        {{90, {.optimizeHuffman = true, .fullChroma = false}}, 3, true, 2},
+        {{90, {.optimizeHuffman = false, .fullChroma = true}}, 3, false, 1},
+        {{50, {.optimizeHuffman = true, .fullChroma = true}}, 16, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.setting.quality << " tables " << c.setting.tuning.optimizeHuffman
+                     << " chroma " << c.setting.tuning.fullChroma);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(EncodeJpeg(src.get(), c.setting, &bytes));
+        jpeg_decompress_struct d;
+        jpeg_error_mgr err;
+        d.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&d);
+        jpeg_mem_src(&d, bytes.data(), (unsigned long)bytes.size());
+        jpeg_read_header(&d, TRUE);
+        EXPECT_FALSE(d.progressive_mode);
+        ASSERT_TRUE(d.quant_tbl_ptrs[0] && d.ac_huff_tbl_ptrs[0]);
+        EXPECT_EQ(d.quant_tbl_ptrs[0]->quantval[0], c.firstQuantiser);
+        int acSymbols = 0;
+        for (int length = 1; length <= 16; ++length)
+            acSymbols += d.ac_huff_tbl_ptrs[0]->bits[length];
+        EXPECT_EQ(acSymbols != 162, c.ownTables) << acSymbols;
+        EXPECT_EQ(d.comp_info[0].h_samp_factor, c.lumaSampling);
+        EXPECT_EQ(d.comp_info[0].v_samp_factor, c.lumaSampling);
+        jpeg_destroy_decompress(&d);
     }
 }
 

@@ -51,7 +51,7 @@ TEST(SizeCheck, WritePhoneImageByExtension) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File(c.name);
-        EXPECT_EQ(WritePhoneImage(path, palette.get(), 80), c.result);
+        EXPECT_EQ(WritePhoneImage(path, palette.get(), JpegSetting{80}), c.result);
         HDIB back = c.readBits == 4 ? ReadPngFile(path.c_str()) : ReadJpegFile(path.c_str());
         EXPECT_EQ(back ? DibBitCount(back) : 0, c.readBits);
         FreeDib(back);
@@ -63,12 +63,12 @@ TEST(SizeCheck, MeasureGivesTheFileSizeOrZero) {
     ScratchFolder dir;
     DibPtr image(CoordinateDib(40, 30));
     const std::string path = dir.File("m.tmp");
-    const long png = MeasurePhoneImage(path, image.get(), true, 75);
+    const long png = MeasurePhoneImage(path, image.get(), true, {});
     EXPECT_EQ(png, long(ReadBytes(path).size()));
     EXPECT_TRUE(DibPtr(ReadPngFile(path.c_str())));
-    const long jpeg = MeasurePhoneImage(path, image.get(), false, 75);
+    const long jpeg = MeasurePhoneImage(path, image.get(), false, {});
     EXPECT_EQ(jpeg, long(ReadBytes(path).size()));
     EXPECT_TRUE(DibPtr(ReadJpegFile(path.c_str())));
-    EXPECT_EQ(MeasurePhoneImage(dir.File("none/m.tmp"), image.get(), true, 75), 0);
-    EXPECT_EQ(MeasurePhoneImage(path, nullptr, false, 75), 0);
+    EXPECT_EQ(MeasurePhoneImage(dir.File("none/m.tmp"), image.get(), true, {}), 0);
+    EXPECT_EQ(MeasurePhoneImage(path, nullptr, false, {}), 0);
 }

@@ -81,12 +81,12 @@ TEST(OutputFormats, ListAndDecoding) {
         EXPECT_STREQ(kOutputFormats[i].text, f.text);
         EXPECT_EQ(kOutputFormats[i].itemData, f.item) << i;
         OutputSettings s;
-        s.jpegQuality = 33;
+        s.jpegSetting.quality = 33;
         SelectFormat(s, i);
         EXPECT_EQ(s.formatIndex, i);
         EXPECT_EQ(s.formatFlags, f.flags) << i;
         EXPECT_EQ(s.colorCount, f.colours) << i;
-        EXPECT_EQ(s.jpegQuality, f.quality ? f.quality : 33) << i;
+        EXPECT_EQ(s.jpegSetting.quality, f.quality ? f.quality : 33) << i;
     }
 }
 
@@ -120,11 +120,11 @@ TEST(OutputSettings, FirstStartAndFallbacks) {
 TEST(OutputSettings, JpegQualitySurvivesPngChoice) {
     OutputSettings s;
     SelectFormat(s, 13); // "JPEG 80%"
-    EXPECT_EQ(s.jpegQuality, 75);
+    EXPECT_EQ(s.jpegSetting.quality, 75);
     EXPECT_EQ(s.colorCount, 0);
     SelectFormat(s, 5); // "PNG 最適化 32色"
     EXPECT_EQ(s.colorCount, 32);
-    EXPECT_EQ(s.jpegQuality, 75);
+    EXPECT_EQ(s.jpegSetting.quality, 75);
 }
 
 TEST(OutputSettings, CustomSizeReplacesAndSelectsRowZero) {

@@ -45,9 +45,9 @@ OutputSettings Settings(int profile, int format) {
     return s;
 }
 
-long Size(HDIB image, bool png, int quality) {
+long Size(HDIB image, bool png, JpegSetting jpegSetting) {
     std::vector<uint8_t> bytes;
-    return EncodePhoneImage(image, png, quality, &bytes) ? long(bytes.size()) : -1;
+    return EncodePhoneImage(image, png, jpegSetting, &bytes) ? long(bytes.size()) : -1;
 }
 
 bool PaletteIsGrey(HDIB dib) {
@@ -102,7 +102,7 @@ TEST(Fit, ContractOnPhotoLikePictures) {
         ASSERT_TRUE(r.image);
         EXPECT_TRUE(r.fitted);
         EXPECT_EQ(r.limit, c.expectLimit);
-        EXPECT_EQ(r.bytes, Size(r.image.get(), r.png, r.jpegQuality));
+        EXPECT_EQ(r.bytes, Size(r.image.get(), r.png, r.jpegSetting));
         const bool nothingFits = c.limit == 200 || c.limit == 300;
         EXPECT_EQ(r.fits, !nothingFits);
         EXPECT_EQ(r.fits, r.bytes <= r.limit);
@@ -126,21 +126,23 @@ TEST(Fit, ContractOnPhotoLikePictures) {
                 long smallest = LONG_MAX;
                 for (bool d : {false, true}) {
                     DibPtr two(ReducePaletteCandidate(stage.get(), 2, d, c.quantizer, grey));
-                    smallest = std::min(smallest, Size(two.get(), true, 0));
+                    smallest = std::min(smallest, Size(two.get(), true, {}));
                 }
                 EXPECT_EQ(r.bytes, smallest);
             } else if (r.requestedColors < c.cap) {
                 DibPtr more(ReducePaletteCandidate(stage.get(), r.requestedColors + 1, r.dithered,
                                                    c.quantizer, grey));
-                EXPECT_GT(Size(more.get(), true, 0), r.limit);
+                EXPECT_GT(Size(more.get(), true, {}), r.limit);
             }
         } else {
             EXPECT_EQ(DibBitCount(r.image.get()), 24);
             if (nothingFits) {
-                EXPECT_EQ(JpegQualityOf(r.jpegQuality), 1);
-            } else if (JpegQualityOf(r.jpegQuality) < 100) {
+                EXPECT_EQ(r.jpegSetting.quality, 1);
+            } else if (r.jpegSetting.quality < 100) {
                 // The next quality up, same tables and chroma, does not fit.
-                EXPECT_GT(Size(stage.get(), false, r.jpegQuality + 1), r.limit);
+                EXPECT_GT(
+                    Size(stage.get(), false, {r.jpegSetting.quality + 1, r.jpegSetting.tuning}),
+                    r.limit);
             }
         }
     }
@@ -163,7 +165,7 @@ TEST(ReduceStage, WithoutChoicesMatchesThePlainConversion) {
         ASSERT_EQ(DibBlockSize(plain.get()), DibBlockSize(r.image.get()));
         EXPECT_EQ(std::memcmp(plain.get(), r.image.get(), DibBlockSize(plain.get())), 0);
         EXPECT_FALSE(r.fitted);
-        EXPECT_EQ(r.jpegQuality, s.jpegQuality);
+        EXPECT_EQ(r.jpegSetting, s.jpegSetting);
     }
 }
 
@@ -230,20 +232,24 @@ TEST(Readout, FittedNamesTheChoiceAndEveryCarriersVerdict) {
         bool png;
         long bytes, limit;
         char carrier;
-        int quality;
+        JpegSetting jpegSetting;
         const char* text;
     } cases[] = {
-        {true, 5987, 6000, 'J', 0, "23色 5987 バイト  J-Sky OK / eZweb OK"},
-        {true, 6001, 6000, 'J', 0, "23色 6001 バイト  J-Sky NG / eZweb OK"},
-        {true, 7000, 7000, 'E', 0, "23色 7000 バイト  J-Sky NG / eZweb OK"},
-        {true, 7001, 7000, 'E', 0, "23色 7001 バイト  J-Sky NG / eZweb NG"},
-        {false, 5990, 6000, 'E', 57, "画質 57 5990 バイト  J-Sky OK"},
-        {false, 5990, 6000, 'J', 80 | kJpegOptimized | kJpegFullChroma,
+        {true, 5987, 6000, 'J', {}, "23色 5987 バイト  J-Sky OK / eZweb OK"},
+        {true, 6001, 6000, 'J', {}, "23色 6001 バイト  J-Sky NG / eZweb OK"},
+        {true, 7000, 7000, 'E', {}, "23色 7000 バイト  J-Sky NG / eZweb OK"},
+        {true, 7001, 7000, 'E', {}, "23色 7001 バイト  J-Sky NG / eZweb NG"},
+        {false, 5990, 6000, 'E', JpegSetting{57}, "画質 57 5990 バイト  J-Sky OK"},
+        {false,
+         5990,
+         6000,
+         'J',
+         {80, {.optimizeHuffman = true, .fullChroma = true}},
          "画質 80 4:4:4 5990 バイト  J-Sky OK"},
     };
     for (const auto& c : cases) {
         r.png = c.png, r.bytes = c.bytes, r.limit = c.limit, r.carrier = c.carrier;
-        r.jpegQuality = c.quality, r.fits = c.bytes <= c.limit;
+        r.jpegSetting = c.jpegSetting, r.fits = c.bytes <= c.limit;
         EXPECT_EQ(PhoneImageReadout(r), c.text);
     }
 }
@@ -316,7 +322,12 @@ int FrameMarker(const std::vector<uint8_t>& b) {
     return 0;
 }
 
-double DecodedPsnr(HDIB base, int setting) {
+// The two tunings fitting tries: tables made for the picture, chroma
+// subsampled or full.
+constexpr JpegTuning kSubsampled{.optimizeHuffman = true};
+constexpr JpegTuning kFullChroma{.optimizeHuffman = true, .fullChroma = true};
+
+double DecodedPsnr(HDIB base, JpegSetting setting) {
     const std::string path = testing::TempDir() + "qmaru-fit-look.jpg";
     if (!WritePhoneImage(path, base, setting)) return 0;
     DibPtr shown(ReadPictureFile(path.c_str()));
@@ -351,10 +362,10 @@ TEST(Fit, LaterCandidateThatLooksBetterWins) {
         int lo = 2, hi = 257;
         while (hi - lo > 1) {
             const int mid = (lo + hi) / 2;
-            (Size(ditheredAt(mid).get(), true, 0) <= o.fitLimit ? lo : hi) = mid;
+            (Size(ditheredAt(mid).get(), true, {}) <= o.fitLimit ? lo : hi) = mid;
         }
         DibPtr dithered = ditheredAt(lo);
-        ASSERT_LE(Size(dithered.get(), true, 0), o.fitLimit);
+        ASSERT_LE(Size(dithered.get(), true, {}), o.fitLimit);
         EXPECT_GT(BlurredPsnr(stage.get(), r.image.get()),
                   BlurredPsnr(stage.get(), dithered.get()));
     }
@@ -376,15 +387,15 @@ TEST(Fit, JpegTakesFullChromaOnSharpColourEdgesAndStaysBaseline) {
         const PhoneImageResult r = ReduceAndEncode(stage.get(), s, o);
         ASSERT_TRUE(r.image && r.fits);
         std::vector<uint8_t> bytes;
-        ASSERT_TRUE(EncodePhoneImage(r.image.get(), false, r.jpegQuality, &bytes));
+        ASSERT_TRUE(EncodePhoneImage(r.image.get(), false, r.jpegSetting, &bytes));
         EXPECT_EQ(FrameMarker(bytes), 0xC0);
         if (!bars) continue;
-        EXPECT_TRUE(r.jpegQuality & kJpegFullChroma);
+        EXPECT_TRUE(r.jpegSetting.tuning.fullChroma);
         int q = 100;
-        while (q > 1 && Size(stage.get(), false, q | kJpegOptimized) > r.limit)
+        while (q > 1 && Size(stage.get(), false, {q, kSubsampled}) > r.limit)
             --q;
-        EXPECT_GT(DecodedPsnr(stage.get(), r.jpegQuality),
-                  DecodedPsnr(stage.get(), q | kJpegOptimized) + 1.0);
+        EXPECT_GT(DecodedPsnr(stage.get(), r.jpegSetting),
+                  DecodedPsnr(stage.get(), {q, kSubsampled}) + 1.0);
     }
 }
 
@@ -400,10 +411,9 @@ TEST(Fit, JpegTakesSubsampledChromaOnSoftFieldsUnderATightLimit) {
     o.fitLimit = 800;
     const PhoneImageResult r = ReduceAndEncode(stage.get(), s, o);
     ASSERT_TRUE(r.image && r.fits);
-    EXPECT_FALSE(r.jpegQuality & kJpegFullChroma);
+    EXPECT_FALSE(r.jpegSetting.tuning.fullChroma);
     int q = 100;
-    while (q > 1 && Size(stage.get(), false, q | kJpegOptimized | kJpegFullChroma) > o.fitLimit)
+    while (q > 1 && Size(stage.get(), false, {q, kFullChroma}) > o.fitLimit)
         --q;
-    EXPECT_GT(DecodedPsnr(stage.get(), r.jpegQuality),
-              DecodedPsnr(stage.get(), q | kJpegOptimized | kJpegFullChroma));
+    EXPECT_GT(DecodedPsnr(stage.get(), r.jpegSetting), DecodedPsnr(stage.get(), {q, kFullChroma}));
 }

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -156,22 +157,28 @@ TEST_F(PictureWorkTest, RecordedLookToggledAfterAnOpenLeavesThatOpenAlone) {
         ASSERT_EQ(m_frame->PictureReadOptions().orientation, c.uprightWhenAsked);
         // Work the open waits behind, held until the toggle is done; it
         // makes no picture.
-        std::atomic<bool> running{false}, release{false};
-        m_frame->ReplaceSourceInBackground([&](HDIB) -> HDIB {
-            running = true;
-            for (int i = 0; i < 5000 && !release; ++i)
+        // Shared with the job, which may outlive this round if it fails.
+        struct Gate {
+            std::atomic<bool> running{false}, released{false};
+        };
+        auto gate = std::make_shared<Gate>();
+        m_frame->ReplaceSourceInBackground([gate](HDIB) -> HDIB {
+            gate->running = true;
+            for (int i = 0; i < 5000 && !gate->released; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return nullptr;
         });
-        while (!running)
-            std::this_thread::yield();
+        for (int i = 0; i < 5000 && !gate->running; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(gate->running) << "the work the open waits behind never started";
         m_frame->OpenPictureInBackground(path);
         m_frame->OnCmdMsg(ID_RECORDED_LOOK);
         EXPECT_TRUE(m_frame->IsWorking()) << c.uprightWhenAsked;
-        release = true;
+        gate->released = true;
         const HDIB shown = View()->SourcePicture();
         ASSERT_NE(shown, nullptr) << c.uprightWhenAsked;
-        EXPECT_EQ(QSize(DibWidth(shown), DibHeight(shown)), c.shown) << c.uprightWhenAsked;
+        EXPECT_EQ(DibWidth(shown), c.shown.width()) << c.uprightWhenAsked;
+        EXPECT_EQ(DibHeight(shown), c.shown.height()) << c.uprightWhenAsked;
     }
 }
 

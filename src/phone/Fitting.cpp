@@ -59,8 +59,12 @@ const SearchShape kQualityShape{
 // value's candidate; `known` holds sizes already measured, which bound the
 // search before its first try. Each try is aimed where the line through the
 // two bounds' sizes meets the limit, so a few tries find what halving from
-// the ends takes eight or more for; when the line keeps missing on one side
-// the next try halves instead.
+// the ends takes eight or more for. Sizes bend away from that line, so it
+// tends to land on the same side again and again, creeping by a value or
+// two; after two such tries the next follows the line through those two,
+// which bends with the sizes near the answer (halving the whole range would
+// overshoot far), and after four the search halves, so it always ends in a
+// few tries.
 template <class Size>
 int LargestFitting(int lo, int hi, long limit, const SearchShape& shape,
                    const std::map<int, long>& known, Size size, bool* fits) {
@@ -81,12 +85,24 @@ int LargestFitting(int lo, int hi, long limit, const SearchShape& shape,
     }
     int run = 0; // tries in a row that moved the same end
     bool lastFit = false;
+    int before = 0;      // where the end that moved last stood before that move,
+    long beforeSize = 0; // and its size
     while (bad - good > 1) {
         double guess;
         const double b = shape.x(bad);
-        if (run >= 2 || badSize == kNoSize) {
+        if (badSize == kNoSize || run >= 4) {
             const double a = shape.x(std::max(good, lo));
-            guess = shape.fromX((a + b) / 2); // the line keeps missing: halve
+            guess = shape.fromX((a + b) / 2); // nothing to aim with, or it keeps missing: halve
+        } else if (run >= 2) {
+            // The line through the moving end's last two places, which
+            // follows the sizes' bend near them.
+            const double moved = lastFit ? shape.x(good) : b;
+            const long movedSize = lastFit ? goodSize : badSize;
+            const double step = moved - shape.x(before);
+            guess = movedSize != beforeSize
+                        ? shape.fromX(moved + step * double(limit - movedSize) /
+                                                  double(movedSize - beforeSize))
+                        : shape.fromX(moved + 2 * step);
         } else if (good >= lo) {
             const double a = shape.x(good);
             guess = shape.fromX(a + (b - a) * double(limit - goodSize) /
@@ -99,6 +115,8 @@ int LargestFitting(int lo, int hi, long limit, const SearchShape& shape,
         const bool fitsHere = sm <= limit;
         run = run > 0 && fitsHere == lastFit ? run + 1 : 1;
         lastFit = fitsHere;
+        before = fitsHere ? good : bad;
+        beforeSize = fitsHere ? goodSize : badSize;
         if (fitsHere)
             good = m, goodSize = sm;
         else

@@ -61,9 +61,13 @@ std::array<uint8_t, kColorCells> MakeLookup(const std::array<RGBQUAD, 256>& pale
 } // namespace
 
 constexpr std::array<RGBQUAD, 256> kWebSafePalette = MakePalette();
-// Worked out as the program loads, before main, so every thread finds it
-// complete (too much work for every compiler to do at compile time).
-const std::array<uint8_t, kColorCells> kWebSafeLookup = MakeLookup(kWebSafePalette);
+// Worked out when first asked for (too much work for every compiler to do at
+// compile time, and a cost every start-up would pay before main); the
+// language makes that safe when threads ask at once.
+const std::array<uint8_t, kColorCells>& WebSafeLookup() {
+    static const std::array<uint8_t, kColorCells> lookup = MakeLookup(kWebSafePalette);
+    return lookup;
+}
 
 HDIB ReduceDibWebSafe(HDIB dib) {
     if (!dib || DibBitCount(dib) != 24) return nullptr;
@@ -75,12 +79,13 @@ HDIB ReduceDibWebSafe(HDIB dib) {
     std::memcpy(DibColorTable(out), kWebSafePalette.data(), 237 * sizeof(RGBQUAD));
 
     const RGBQUAD* table = DibColorTable(out);
+    const std::array<uint8_t, kColorCells>& lookup = WebSafeLookup();
     const int64_t stride = DibStride(w, 24), outStride = DibStride(w, 8);
     for (int y = 0; y < h; ++y) {
         uint8_t* p = DibBits(dib) + y * stride;
         uint8_t* o = DibBits(out) + y * outStride;
         for (int x = 0; x < w; ++x, p += 3) {
-            const uint8_t index = kWebSafeLookup[ColorCell(p[2], p[1], p[0])];
+            const uint8_t index = lookup[ColorCell(p[2], p[1], p[0])];
             o[x] = index;
             DiffuseError(p, reinterpret_cast<const uint8_t*>(&table[index]), x, y, w, h, stride);
         }

@@ -14,7 +14,7 @@ constexpr int kWebSafeColorCount = 235;
 extern const std::array<RGBQUAD, 256> kWebSafePalette;
 // Nearest palette index (0 .. 234) for the low corner (16 r, 16 g, 16 b) of
 // each coarse cell (r × 256 + g × 16 + b); the lower index wins a tie.
-extern const std::array<uint8_t, 4096> kWebSafeLookup;
+const std::array<uint8_t, 4096>& WebSafeLookup();
 
 // A new 8-bit picture (owned by the caller) of the web-safe colours, or null
 // when the given picture is null or not 24-bit or memory runs out. The colour

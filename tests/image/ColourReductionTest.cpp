@@ -243,7 +243,7 @@ TEST(WebSafe, TablesAndExampleColours) {
         {15, 15, 15, 215}, {8, 8, 8, 225},
     };
     for (const auto& c : cells)
-        EXPECT_EQ(kWebSafeLookup[c.r * 256 + c.g * 16 + c.b], c.index) << c.r << c.g << c.b;
+        EXPECT_EQ(WebSafeLookup()[c.r * 256 + c.g * 16 + c.b], c.index) << c.r << c.g << c.b;
 }
 
 TEST(ReduceDibWebSafe, IndicesAndColourTable) {

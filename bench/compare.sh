@@ -4,8 +4,12 @@
 # sample-and-reduce job and libvips' vipsthumbnail (the goal: smooth within
 # 0.4 x its time), and prints the medians side by side with the peak
 # memory of each converter run. The goals: nearest within 1.3 x djpeg's full
-# decode, --resample smooth (decoding at a reduced size) within 0.7 x, its
-# peak memory far below the 36 MB of the full picture.
+# decode, --resample smooth (decoding at a reduced size) within 0.7 x and
+# within 1.1 x djpeg -scale 1/8, its peak memory far below the 36 MB of the
+# full picture. The same conversion fitted under the carrier's limit with
+# libimagequant runs beside vipsthumbnail followed by pngquant --speed 1 (the
+# peers' way to a palette picture), and the processor time one fit adds is
+# printed (the goal: 30 ms).
 #   bench/compare.sh [RUNS]        (default 9; builds build/ if needed)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -47,7 +51,12 @@ nearest_cmd=("$convert_bin" "$photo" -p "$profile" -f "$format" -o "$work/out.pn
 smooth_cmd=("$convert_bin" "$photo" -p "$profile" -f "$format" --resample smooth -o "$work/smooth.png")
 # Interleaved rounds, so that a busy moment of the machine falls on all alike.
 vips_cmd=(vipsthumbnail "$photo" -s "$size" -o "$PWD/$work/vips.png")
-names=(djpeg djpeg8 nearest smooth im vips)
+fit_cmd=("${smooth_cmd[@]}" --fit --quantizer iq)
+# pngquant at the colour count our fit chose, read from its report.
+fit_colors=$("${fit_cmd[@]}" | grep -o '[0-9]\+ colours' | tr -dc 0-9)
+peers_fit_cmd=(bash -c "vipsthumbnail '$photo' -s $size -o '$PWD/$work/vips.png' &&
+  pngquant --speed 1 --force --output '$work/pq.png' $fit_colors '$work/vips.png'")
+names=(djpeg djpeg8 nearest smooth im vips fit peersfit)
 declare -A wall cpu
 for ((round = 0; round < runs; round++)); do
   for name in "${names[@]}"; do
@@ -58,6 +67,8 @@ for ((round = 0; round < runs; round++)); do
       smooth) cmd=("${smooth_cmd[@]}") ;;
       im) cmd=("$magick" "$photo" -sample "${size}!" -colors "$colors" "png8:$work/im.png") ;;
       vips) cmd=("${vips_cmd[@]}") ;;
+      fit) cmd=("${fit_cmd[@]}") ;;
+      peersfit) cmd=("${peers_fit_cmd[@]}") ;;
     esac
     read -r w c <<<"$(time_ms "${cmd[@]}")"
     wall[$name]+="$w " cpu[$name]+="$c "
@@ -81,6 +92,11 @@ row nearest "qmaru-convert (nearest)" "${nearest_cmd[@]}"
 row smooth "qmaru-convert --resample smooth" "${smooth_cmd[@]}"
 row im "ImageMagick -sample -colors" "$magick" "$photo" -sample "${size}!" -colors "$colors" "png8:$work/im.png"
 row vips "vipsthumbnail -s $size" "${vips_cmd[@]}"
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg); smooth / vipsthumbnail (wall):" \
-  "$(ratio "$(median ${wall[smooth]})" "$(median ${wall[vips]})"), (cpu):" \
-  "$(ratio "$(median ${cpu[smooth]})" "$(median ${cpu[vips]})")"
+row fit "qmaru-convert smooth --fit (iq)" "${fit_cmd[@]}"
+row peersfit "vipsthumbnail + pngquant -s1 $fit_colors" "${peers_fit_cmd[@]}"
+cpu_of() { median ${cpu[$1]}; }
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "smooth / djpeg -scale 1/8 (cpu): $(ratio "$(cpu_of smooth)" "$(cpu_of djpeg8)");" \
+  "smooth / vipsthumbnail (cpu): $(ratio "$(cpu_of smooth)" "$(cpu_of vips)");" \
+  "fitted / vipsthumbnail + pngquant (cpu): $(ratio "$(cpu_of fit)" "$(cpu_of peersfit)");" \
+  "one fit adds $(awk -v a="$(cpu_of fit)" -v b="$(cpu_of smooth)" 'BEGIN { printf "%.0f", a - b }') ms of cpu"

@@ -7,6 +7,7 @@
 #include "image/ExifOrientation.h"
 #include "image/IccToSrgb.h"
 #include "image/JpegErrorTrap.h"
+#include "image/JpegFileSource.h"
 #include "image/Orientation.h"
 #include "image/PictureRead.h"
 #include "image/ReadPicture.h"
@@ -93,7 +94,7 @@ PictureRead Decode(std::FILE* f, uint64_t maxImageBytes, int scaleDenom, ReadOpt
     // no backing store to spill to.
     cinfo.mem->max_memory_to_use =
         long(std::min<uint64_t>(PictureWorkingRoom(maxImageBytes), LONG_MAX));
-    jpeg_stdio_src(&cinfo, f);
+    UseJpegFileSource(&cinfo, f);
     SaveMarkers(&cinfo, use);
     jpeg_read_header(&cinfo, TRUE);
     const int orientation = use.orientation ? RecordedOrientation(&cinfo) : 1;
@@ -183,7 +184,7 @@ bool DecodeSize(std::FILE* f, int* width, int* height, ReadOptions use) {
         return false;
     }
     jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, f);
+    UseJpegFileSource(&cinfo, f);
     SaveMarkers(&cinfo, ReadOptions{use.orientation, false});
     jpeg_read_header(&cinfo, TRUE);
     const bool fits = cinfo.image_width <= INT32_MAX && cinfo.image_height <= INT32_MAX;

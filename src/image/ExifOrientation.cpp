@@ -1,7 +1,8 @@
 #include "image/ExifOrientation.h"
 
+#include "image/LookLibraries.h"
+
 #include <cstring>
-#include <libexif/exif-data.h>
 #include <vector>
 
 namespace {
@@ -18,17 +19,19 @@ int ExifOrientation(const uint8_t* data, size_t size) {
         data = withHeader.data();
         size = withHeader.size();
     }
-    ExifData* ed = exif_data_new();
+    const ExifFunctions* exif = LoadExif();
+    if (!exif) return 1;
+    ExifData* ed = exif->exif_data_new();
     if (!ed) return 1;
     // Read what is there; never add or repair entries.
-    exif_data_unset_option(ed, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
-    exif_data_load_data(ed, data, unsigned(size));
+    exif->exif_data_unset_option(ed, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif->exif_data_load_data(ed, data, unsigned(size));
     int orientation = 1;
-    ExifEntry* e = exif_content_get_entry(ed->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+    ExifEntry* e = exif->exif_content_get_entry(ed->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
     if (e && e->format == EXIF_FORMAT_SHORT && e->components == 1 && e->data && e->size >= 2) {
-        const int v = exif_get_short(e->data, exif_data_get_byte_order(ed));
+        const int v = exif->exif_get_short(e->data, exif->exif_data_get_byte_order(ed));
         if (v >= 1 && v <= 8) orientation = v;
     }
-    exif_data_unref(ed);
+    exif->exif_data_unref(ed);
     return orientation;
 }

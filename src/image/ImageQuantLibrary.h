@@ -3,6 +3,8 @@
 // both would make every run map and relocate them at start-up.
 #pragma once
 
+#include "platform/SystemLibrary.h"
+
 #include <libimagequant.h>
 #include <omp.h>
 
@@ -27,9 +29,7 @@
 
 // Each member has the type the library's header gives the function it names.
 struct ImageQuantFunctions {
-#define QMARU_IMAGEQUANT_MEMBER(name) decltype(&::name) name = nullptr;
-    QMARU_IMAGEQUANT_FUNCTIONS(QMARU_IMAGEQUANT_MEMBER)
-#undef QMARU_IMAGEQUANT_MEMBER
+    QMARU_IMAGEQUANT_FUNCTIONS(QMARU_SYSTEM_FUNCTION_MEMBER)
 };
 
 // The loaded functions, or null when the library cannot be loaded or lacks

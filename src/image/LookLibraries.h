@@ -4,6 +4,8 @@
 // the same code (qmaru_look) and load them the same way.
 #pragma once
 
+#include "platform/SystemLibrary.h"
+
 #include <lcms2.h>
 #include <libexif/exif-data.h>
 
@@ -31,12 +33,10 @@
 
 // Each member has the type the library's header gives the function it names.
 struct LcmsFunctions {
-#define QMARU_LOOK_MEMBER(name) decltype(&::name) name = nullptr;
-    QMARU_LCMS_FUNCTIONS(QMARU_LOOK_MEMBER)
+    QMARU_LCMS_FUNCTIONS(QMARU_SYSTEM_FUNCTION_MEMBER)
 };
 struct ExifFunctions {
-    QMARU_EXIF_FUNCTIONS(QMARU_LOOK_MEMBER)
-#undef QMARU_LOOK_MEMBER
+    QMARU_EXIF_FUNCTIONS(QMARU_SYSTEM_FUNCTION_MEMBER)
 };
 
 // The loaded functions, or null when the library cannot be loaded or lacks

@@ -4,6 +4,8 @@
 // pay (a large share of a short converter run's own time).
 #pragma once
 
+#include "platform/SystemLibrary.h"
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -55,9 +57,7 @@
 // function-like macros (SSL_set_mode, BIO_set_retry_read and the like) expand
 // to the functions listed here; call those through the table instead.
 struct OpenSslFunctions {
-#define QMARU_OPENSSL_MEMBER(name) decltype(&::name) name = nullptr;
-    QMARU_OPENSSL_FUNCTIONS(QMARU_OPENSSL_MEMBER)
-#undef QMARU_OPENSSL_MEMBER
+    QMARU_OPENSSL_FUNCTIONS(QMARU_SYSTEM_FUNCTION_MEMBER)
 };
 
 // The loaded functions, or null (with `error` set, when given) when the
